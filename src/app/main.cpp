@@ -1,0 +1,90 @@
+// The client's entry: toolkit, preferences store, backend client start-up,
+// then either the main window or (with a window argument from a multi-window
+// host) a blank secondary window.
+
+#include "app/my_app.h"
+#include "common/app_config.h"
+#include "common/logging.h"
+#include "context/app_context.h"
+#include "platform/preferences_store.h"
+#include "ui/theme/theme.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QJsonDocument>
+#include <QScreen>
+#include <QTimer>
+
+using namespace zelko;
+
+namespace {
+
+void showCentred(QWidget &window, const QSize &size)
+{
+    window.resize(size);
+    if (const QScreen *screen = window.screen()) {
+        const QRect area = screen->availableGeometry();
+        window.move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    }
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("zelko"));
+    QApplication::setOrganizationName(QStringLiteral("zelko"));
+    installLogFormat();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Zelko desktop client"));
+    parser.addHelpOption();
+    const QCommandLineOption windowArg(QStringLiteral("window-arg"),
+        QStringLiteral("Window argument from a multi-window host (opens a secondary window)."),
+        QStringLiteral("json"));
+    const QCommandLineOption preferencesPath(QStringLiteral("preferences"),
+        QStringLiteral("Preferences file (default: the per-user app-data folder)."), QStringLiteral("file"));
+    const QCommandLineOption exitAfterPaint(QStringLiteral("exit-after-first-paint"),
+        QStringLiteral("Quit once the window has painted (start-up benchmark)."));
+    parser.addOptions({windowArg, preferencesPath, exitAfterPaint});
+    for (const QString &key : AppConfig::keys())
+        parser.addOption({QString(key).replace(QLatin1Char('_'), QLatin1Char('-')),
+                          QStringLiteral("Setting %1 (env %2).").arg(key, AppConfig::environmentName(key)),
+                          QStringLiteral("value")});
+    parser.process(app);
+
+    theme::apply(app);
+    auto preferences = std::make_unique<PreferencesStore>(
+        parser.isSet(preferencesPath) ? parser.value(preferencesPath) : PreferencesStore::defaultPath());
+    AppConfig config = AppConfig::load(QApplication::arguments());
+
+    const QString argument = parser.value(windowArg);
+    qCInfo(lcApp).noquote() << "wwwwwwwwww " + argument;
+
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<AppContext> context;
+    if (!argument.isEmpty()) {
+        // A secondary window: the argument is read as JSON but nothing in it is
+        // used; the page is blank and holds no application state.
+        QJsonDocument::fromJson(argument.toUtf8());
+        window = std::make_unique<QWidget>();
+        window->setWindowTitle(MyApp::kTitle);
+        showCentred(*window, QSize(400, 700));
+    } else {
+        context = std::make_unique<AppContext>(std::move(config), std::move(preferences));
+        auto root = std::make_unique<MyApp>(*context);
+        if (parser.isSet(exitAfterPaint))
+            QObject::connect(root.get(), &MyApp::firstPaint, &app, [] {
+                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            });
+        showCentred(*root, QSize(1000, 700));
+        window = std::move(root);
+    }
+    const int code = QApplication::exec();
+    window.reset();
+    return code;
+}

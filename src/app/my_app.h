@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+class QStackedLayout;
+
+namespace zelko {
+
+class AppContext;
+class Router;
+
+// The root view: the main window, showing the router's current screen.
+class MyApp : public QWidget
+{
+    Q_OBJECT
+public:
+    static inline const QString kTitle = QStringLiteral("Enterprise IM for PC/Web");
+
+    explicit MyApp(AppContext &context, QWidget *parent = nullptr);
+    ~MyApp() override;
+
+    Router &router() { return *m_router; }
+    // The widget of the current location (nullptr before the first navigation).
+    QWidget *currentScreen() const { return m_screen; }
+
+signals:
+    void firstPaint();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void showLocation(const QString &location);
+
+    AppContext &m_context;
+    Router *m_router;
+    QStackedLayout *m_stack;
+    QWidget *m_screen = nullptr;
+    bool m_painted = false;
+};
+
+} // namespace zelko

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "account/login_state.h"
+#include "common/app_config.h"
+#include "common/state.h"
+
+#include <memory>
+
+namespace zelko {
+
+class PreferencesStore;
+
+// The state container: it creates every service and state holder lazily, once,
+// on first use, and owns it until the context is destroyed. It is passed by
+// reference (never reached through a global); tests build their own with a
+// temporary preferences store and a stand-in on an ephemeral port.
+class AppContext
+{
+public:
+    // `preferences` is the store that start-up has already loaded (the one override).
+    AppContext(AppConfig config, std::unique_ptr<PreferencesStore> preferences);
+    ~AppContext();
+
+    AppContext(const AppContext &) = delete;
+    AppContext &operator=(const AppContext &) = delete;
+
+    const AppConfig &config() const { return m_config; }
+    PreferencesStore &preferencesStoreProvider() { return *m_preferences; }
+
+    State<LoginState> &loginProvider();
+
+private:
+    template <typename T, typename Make>
+    T &lazy(std::unique_ptr<T> &slot, Make make)
+    {
+        if (!slot)
+            slot = make();
+        return *slot;
+    }
+
+    AppConfig m_config;
+    std::unique_ptr<PreferencesStore> m_preferences;
+    std::unique_ptr<State<LoginState>> m_loginProvider;
+};
+
+} // namespace zelko

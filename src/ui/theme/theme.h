@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class QApplication;
+
+namespace zelko::theme {
+
+// The brand blue of selected items throughout the UI (seed 0xFF1890FF).
+inline constexpr QRgb kSeed = 0xFF1890FF;
+inline QColor brandBlue() { return QColor::fromRgba(kSeed); }
+inline QColor pageBackground() { return QColor(0xF5, 0xF5, 0xF5); }
+inline QColor textColor() { return QColor(0x1F, 0x1F, 0x1F); }
+inline QColor subtitleColor() { return QColor(0x99, 0x99, 0x99); }
+inline QColor successGreen() { return QColor(0x52, 0xC4, 0x1A); }
+inline QColor failureRed() { return QColor(0xF5, 0x22, 0x2D); }
+
+// "Microsoft YaHei" first, then a CJK fallback present on Linux.
+QStringList fontFamilies();
+
+// Applies the light theme (palette from the seed, font, scroll bars, dense list
+// rows with 11 px grey subtitles) to the whole application.
+void apply(QApplication &app);
+
+} // namespace zelko::theme

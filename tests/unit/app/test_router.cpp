@@ -1,0 +1,69 @@
+#include "app/my_app.h"
+#include "app/router.h"
+#include "context/app_context.h"
+#include "platform/preferences_store.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace zelko;
+
+class RouterTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<AppContext> makeContext()
+    {
+        return std::make_unique<AppContext>(AppConfig::load(),
+            std::make_unique<PreferencesStore>(m_dir.filePath(QStringLiteral("prefs.ini"))));
+    }
+
+private slots:
+    void redirectTable_data()
+    {
+        QTest::addColumn<bool>("loggedIn");
+        QTest::addColumn<QString>("requested");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("out, root") << false << "/" << "/login";
+        QTest::newRow("out, home") << false << "/home" << "/login";
+        QTest::newRow("out, login") << false << "/login" << "/login";
+        QTest::newRow("out, unknown") << false << "/nowhere" << "/login";
+        QTest::newRow("in, login") << true << "/login" << "/home";
+        QTest::newRow("in, home") << true << "/home" << "/home";
+        QTest::newRow("in, root") << true << "/" << "/home";
+    }
+    void redirectTable()
+    {
+        QFETCH(bool, loggedIn);
+        QFETCH(QString, requested);
+        QFETCH(QString, shown);
+        auto context = makeContext();
+        context->loginProvider().set(LoginState{loggedIn});
+        Router router(*context);
+        router.go(requested);
+        QCOMPARE(router.location(), shown);
+    }
+
+    // A change of the login state moves the window without any navigation call.
+    void loginStateDrivesTheWindow()
+    {
+        auto context = makeContext();
+        MyApp app(*context);
+        QCOMPARE(app.router().location(), Router::kLogin);
+        QCOMPARE(app.currentScreen()->objectName(), Router::kLogin);
+        QCOMPARE(app.windowTitle(), QStringLiteral("Enterprise IM for PC/Web"));
+
+        QSignalSpy moves(&app.router(), &Router::locationChanged);
+        context->loginProvider().set(LoginState{true});
+        QCOMPARE(app.router().location(), Router::kHome);
+        QCOMPARE(app.currentScreen()->objectName(), Router::kHome);
+        context->loginProvider().set(LoginState{false});
+        QCOMPARE(app.router().location(), Router::kLogin);
+        QCOMPARE(moves.count(), 2);
+    }
+};
+
+QTEST_MAIN(RouterTest)
+#include "test_router.moc"
