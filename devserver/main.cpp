@@ -3,8 +3,11 @@
 // once it accepts connections (tests read the port from that line).
 
 #include "common/app_config.h"
+#include "backend/backend_api.h"
+#include "backend/demo_seed.h"
 #include "common/logging.h"
 #include "dev_server.h"
+#include "im/im_service.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -53,6 +56,16 @@ int main(int argc, char *argv[])
 
     devserver::DevServer server(options, AppConfig::load(QCoreApplication::arguments()));
     if (!server.start())
+        return 1;
+    if (parser.isSet(seed) && parser.value(seed) != QLatin1String("demo")) {
+        std::fprintf(stderr, "zelko-devserver: the only seed is \"demo\"\n");
+        return 2;
+    }
+    devserver::BackendApi backend(server);
+    if (!backend.start())
+        return 1;
+    devserver::ImService im(server); // answers the WebSocket connections on /im
+    if (parser.value(seed) == QLatin1String("demo") && !devserver::seedDemoAccounts(backend))
         return 1;
 
     std::printf("zelko-devserver listening on %s (backend %s/api/, IM %s, data %s)\n",

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace zelko::devserver {
+
+class BackendApi;
+
+// The demo world's accounts (the IM half builds friends and groups on them).
+struct DemoAccount
+{
+    QString phone;
+    QString password;
+    QString nickname;
+    QString chatId;
+    QString gender;    // "1" male, "2" female
+    QString signature;
+    unsigned rgb;      // avatar colour
+};
+
+const QList<DemoAccount> &demoAccounts();
+
+// Creates the demo accounts that do not exist yet (a restart changes
+// nothing), gives each a generated avatar, and prints their phones and
+// passwords. False when the database refuses.
+bool seedDemoAccounts(BackendApi &api);
+
+} // namespace zelko::devserver

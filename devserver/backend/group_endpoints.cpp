@@ -1,0 +1,249 @@
+#include "group_endpoints.h"
+
+#include "backend_api.h"
+#include "common/logging.h"
+#include "dev_server.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+namespace zelko::devserver {
+
+namespace {
+
+using Method = QHttpServerRequest::Method;
+
+ApiReply badRequest(const QString &msg)
+{
+    return ApiReply::fail(ApiCode::BadRequest, msg);
+}
+
+ApiReply storageFailed()
+{
+    return ApiReply::fail(ApiCode::Internal, QStringLiteral("服务器繁忙，请稍后再试"));
+}
+
+bool run(QSqlQuery &query, const char *what)
+{
+    if (query.exec())
+        return true;
+    qCWarning(lcDevServer) << "group store:" << what << "failed:" << query.lastError().text();
+    return false;
+}
+
+// Group IDs and IM user IDs: printable, no separators, at most 128 characters.
+bool isValidId(const QString &id)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_@#.:\\-]{1,128}$"));
+    return pattern.match(id).hasMatch();
+}
+
+QString nowText()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace
+
+GroupEndpoints::GroupEndpoints(BackendApi &api) : m_api(api), m_db(api.server().database()) {}
+
+bool GroupEndpoints::createSchema()
+{
+    const QStringList statements = {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS complaints ("
+                       " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                       " uid INTEGER NOT NULL,"
+                       " content TEXT NOT NULL,"
+                       " images TEXT NOT NULL,"
+                       " chat_id TEXT NOT NULL,"
+                       " created_at TEXT NOT NULL)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS group_notices ("
+                       " group_id TEXT PRIMARY KEY,"
+                       " content TEXT NOT NULL,"
+                       " uid INTEGER NOT NULL,"
+                       " update_at TEXT NOT NULL)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS group_bans ("
+                       " group_id TEXT NOT NULL,"
+                       " chat_id TEXT NOT NULL,"
+                       " uid INTEGER NOT NULL,"
+                       " created_at TEXT NOT NULL,"
+                       " PRIMARY KEY (group_id, chat_id))"),
+    };
+    for (const QString &sql : statements) {
+        QSqlQuery query(m_db);
+        query.prepare(sql);
+        if (!run(query, "create schema"))
+            return false;
+    }
+    return true;
+}
+
+void GroupEndpoints::registerEndpoints()
+{
+    auto add = [this](const char *path, Method method, ApiReply (GroupEndpoints::*handler)(ApiRequest &)) {
+        m_api.addEndpoint(QLatin1String(path), method, BackendApi::Access::LoggedIn, BackendApi::BodyKind::Form,
+                          [this, handler](ApiRequest &request) { return (this->*handler)(request); });
+    };
+    add("/api/complaint/save", Method::Post, &GroupEndpoints::_saveComplaint);
+    add("/api/chat/group-revoke-msg", Method::Post, &GroupEndpoints::_revokeGroupMessage);
+    add("/api/chat/group-ban", Method::Post, &GroupEndpoints::_setGroupBan);
+    add("/api/chat/group-ban-user-list", Method::Get, &GroupEndpoints::_groupBanList);
+    add("/api/chat/save-group-notification", Method::Post, &GroupEndpoints::_saveGroupNotice);
+    add("/api/chat/group-notification", Method::Get, &GroupEndpoints::_groupNotice);
+}
+
+ApiReply GroupEndpoints::_saveComplaint(ApiRequest &request)
+{
+    const QString content = request.field(QStringLiteral("content")).trimmed();
+    if (content.isEmpty())
+        return badRequest(QStringLiteral("请填写投诉内容"));
+    if (content.size() > kMaxComplaintLength)
+        return badRequest(QStringLiteral("投诉内容过长"));
+
+    QJsonArray images;
+    if (request.has(QStringLiteral("images")) && !request.field(QStringLiteral("images")).isEmpty()) {
+        const QJsonDocument doc = QJsonDocument::fromJson(request.field(QStringLiteral("images")).toUtf8());
+        if (!doc.isArray() || doc.array().size() > kMaxComplaintImages)
+            return badRequest(QStringLiteral("图片列表无效"));
+        for (const QJsonValue &value : doc.array()) {
+            const QUrl url(value.toString(), QUrl::StrictMode);
+            if (!value.isString() || value.toString().size() > 2048 || !url.isValid() ||
+                (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+                return badRequest(QStringLiteral("图片列表无效"));
+            images.append(value);
+        }
+    }
+    const QString chatId = request.field(QStringLiteral("chatId")).trimmed();
+    if (!chatId.isEmpty() && (!isValidId(chatId) || !m_api.accounts().byChatId(chatId)))
+        return badRequest(QStringLiteral("投诉对象不存在"));
+
+    QSqlQuery insert(m_db);
+    insert.prepare(QStringLiteral(
+        "INSERT INTO complaints (uid, content, images, chat_id, created_at) VALUES (?, ?, ?, ?, ?)"));
+    insert.addBindValue(request.callerUid);
+    insert.addBindValue(content);
+    insert.addBindValue(QString::fromUtf8(QJsonDocument(images).toJson(QJsonDocument::Compact)));
+    insert.addBindValue(chatId);
+    insert.addBindValue(nowText());
+    if (!run(insert, "save complaint"))
+        return storageFailed();
+    qCInfo(lcDevServer).noquote() << "complaint from account" << request.callerUid << "about" << chatId;
+    return ApiReply::ok(QJsonObject{}, QStringLiteral("投诉已提交"));
+}
+
+ApiReply GroupEndpoints::_revokeGroupMessage(ApiRequest &request)
+{
+    const QString groupId = request.field(QStringLiteral("group_id")).trimmed();
+    const QString sequence = request.field(QStringLiteral("msg_seq")).trimmed();
+    const QString chatId = request.field(QStringLiteral("chat_id")).trimmed();
+    if (!isValidId(groupId))
+        return badRequest(QStringLiteral("群ID无效"));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,20}$"));
+    if (!digits.match(sequence).hasMatch())
+        return badRequest(QStringLiteral("消息序号无效"));
+    const auto caller = m_api.accounts().byUid(request.callerUid);
+    if (!caller || caller->chatId != chatId)
+        return ApiReply::fail(ApiCode::Forbidden, QStringLiteral("只能以自己的身份撤回消息"));
+    // Revoking by sequence needs the IM service's group messages and roles.
+    return ApiReply::fail(ApiCode::NotAvailable, QStringLiteral("暂不支持撤回群成员消息"));
+}
+
+ApiReply GroupEndpoints::_setGroupBan(ApiRequest &request)
+{
+    const QString groupId = request.field(QStringLiteral("group_id")).trimmed();
+    if (!isValidId(groupId))
+        return badRequest(QStringLiteral("群ID无效"));
+    if (request.field(QStringLiteral("type")) != QLatin1String("1"))
+        return badRequest(QStringLiteral("操作类型不正确"));
+    QStringList chatIds;
+    for (const QString &part : request.field(QStringLiteral("chat_ids")).split(QLatin1Char(','))) {
+        const QString chatId = part.trimmed();
+        if (chatId.isEmpty())
+            continue;
+        if (!isValidId(chatId) || !m_api.accounts().byChatId(chatId))
+            return badRequest(QStringLiteral("用户不存在"));
+        if (!chatIds.contains(chatId))
+            chatIds.append(chatId);
+    }
+    if (chatIds.isEmpty() || chatIds.size() > 100)
+        return badRequest(QStringLiteral("请选择成员"));
+
+    m_db.transaction();
+    for (const QString &chatId : chatIds) {
+        QSqlQuery insert(m_db);
+        insert.prepare(QStringLiteral(
+            "INSERT OR IGNORE INTO group_bans (group_id, chat_id, uid, created_at) VALUES (?, ?, ?, ?)"));
+        insert.addBindValue(groupId);
+        insert.addBindValue(chatId);
+        insert.addBindValue(request.callerUid);
+        insert.addBindValue(nowText());
+        if (!run(insert, "ban member")) {
+            m_db.rollback();
+            return storageFailed();
+        }
+    }
+    m_db.commit();
+    return ApiReply::ok(QJsonObject{}, QStringLiteral("操作成功"));
+}
+
+ApiReply GroupEndpoints::_groupBanList(ApiRequest &request)
+{
+    const QString groupId = request.field(QStringLiteral("group_id")).trimmed();
+    if (!isValidId(groupId))
+        return badRequest(QStringLiteral("群ID无效"));
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT chat_id FROM group_bans WHERE group_id = ? ORDER BY created_at, chat_id"));
+    query.addBindValue(groupId);
+    if (!run(query, "ban list"))
+        return storageFailed();
+    QJsonArray chatIds;
+    while (query.next())
+        chatIds.append(query.value(0).toString());
+    return ApiReply::ok(QJsonObject{{QStringLiteral("chat_id_list"), chatIds}});
+}
+
+ApiReply GroupEndpoints::_saveGroupNotice(ApiRequest &request)
+{
+    const QString groupId = request.field(QStringLiteral("group_id")).trimmed();
+    if (!isValidId(groupId))
+        return badRequest(QStringLiteral("群ID无效"));
+    const QString content = request.field(QStringLiteral("content"));
+    if (content.size() > kMaxNoticeLength)
+        return badRequest(QStringLiteral("公告内容过长"));
+    QSqlQuery upsert(m_db);
+    upsert.prepare(QStringLiteral(
+        "INSERT INTO group_notices (group_id, content, uid, update_at) VALUES (?, ?, ?, ?)"
+        " ON CONFLICT(group_id) DO UPDATE SET content = excluded.content, uid = excluded.uid,"
+        " update_at = excluded.update_at"));
+    upsert.addBindValue(groupId);
+    upsert.addBindValue(content);
+    upsert.addBindValue(request.callerUid);
+    upsert.addBindValue(nowText());
+    if (!run(upsert, "save notice"))
+        return storageFailed();
+    return ApiReply::ok(QJsonObject{}, QStringLiteral("公告已保存"));
+}
+
+ApiReply GroupEndpoints::_groupNotice(ApiRequest &request)
+{
+    const QString groupId = request.field(QStringLiteral("group_id")).trimmed();
+    if (!isValidId(groupId))
+        return badRequest(QStringLiteral("群ID无效"));
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT content, update_at FROM group_notices WHERE group_id = ?"));
+    query.addBindValue(groupId);
+    if (!run(query, "read notice"))
+        return storageFailed();
+    QJsonObject data{{QStringLiteral("group_id"), groupId}};
+    if (query.next()) {
+        data.insert(QStringLiteral("content"), query.value(0).toString());
+        data.insert(QStringLiteral("update_at"), query.value(1).toString());
+    }
+    return ApiReply::ok(data);
+}
+
+} // namespace zelko::devserver

@@ -1,0 +1,326 @@
+#include "platform/file_cache.h"
+
+#include "common/logging.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroSignal>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QUrl>
+
+namespace zelko {
+
+const FileCache::Settings FileCache::kFileManager{QStringLiteral("zelko/file_cache"),
+                                                  QStringLiteral("file_cache"), 100};
+const FileCache::Settings FileCache::kCacheManager{QStringLiteral("zelko/video_cache"),
+                                                   QStringLiteral("video_cache"), 2000};
+const FileCache::Settings FileCache::kHeadManager{QStringLiteral("zelko/head_cache"),
+                                                  QStringLiteral("head_cache"), 2000};
+
+namespace {
+
+constexpr qint64 kDayMs = 24LL * 60 * 60 * 1000;
+// A download that receives nothing for this long fails.
+constexpr int kTransferTimeoutMs = 60 * 1000;
+// The index is written at most this long after a lookup changed the use order.
+constexpr int kSaveDelayMs = 500;
+
+// Waiters on a download that is already running.
+class DownloadSignal : public QObject
+{
+    Q_OBJECT
+signals:
+    void finished();
+};
+
+// The URL path's extension when it is 1-10 ASCII letters or digits.
+QString safeExtension(const QString &url)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9]{1,10}$"));
+    const QString path = QUrl(url).path();
+    const QString name = path.section(QLatin1Char('/'), -1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return {};
+    const QString extension = name.mid(dot + 1);
+    return pattern.match(extension).hasMatch() ? extension : QString();
+}
+
+QString hashedName(const QString &url)
+{
+    QString name = QString::fromLatin1(
+        QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha256).toHex());
+    const QString extension = safeExtension(url);
+    if (!extension.isEmpty())
+        name += QLatin1Char('.') + extension;
+    return name;
+}
+
+// The URL without query and fragment, for the log (queries may carry signatures).
+QString loggable(const QString &url)
+{
+    return QUrl(url).toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+}
+
+// A body shorter than its Content-Length: the server closed the connection
+// early, which the network layer does not always report as an error. (Not
+// checked for encoded bodies, whose announced length is the encoded one.)
+bool isShort(const QNetworkReply &reply, qint64 received)
+{
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity")
+        return false;
+    const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
+    return announced.isValid() && announced.toLongLong() != received;
+}
+
+} // namespace
+
+struct FileCache::PendingDownload
+{
+    DownloadSignal signal;
+    std::optional<CachedFile> result;
+};
+
+FileCache::FileCache(const Settings &settings, const QString &baseFolder, Clock clock, QObject *parent)
+    : QObject(parent), m_settings(settings),
+      m_folder(QDir(baseFolder.isEmpty() ? QDir::tempPath() : baseFolder).filePath(settings.folder)),
+      m_clock(std::move(clock))
+{
+    if (!QDir().mkpath(m_folder))
+        qCWarning(lcPlatform).noquote() << "Cannot create the cache folder" << m_folder;
+    QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.setInterval(kSaveDelayMs);
+    connect(&m_saveTimer, &QTimer::timeout, this, &FileCache::saveIndex);
+    loadIndex();
+    sweepOrphans();
+}
+
+FileCache::~FileCache()
+{
+    // Running downloads end: their coroutines resume (now or from the event
+    // loop), see the cache gone and leave no file; their waiters get nothing.
+    m_closing = true;
+    if (m_network)
+        for (QNetworkReply *reply : m_network->findChildren<QNetworkReply *>())
+            reply->abort();
+    if (m_saveTimer.isActive())
+        saveIndex();
+}
+
+bool FileCache::isFetchableUrl(const QString &url)
+{
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.host().isEmpty())
+        return false;
+    const QString scheme = parsed.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+QString FileCache::filePathFor(const QString &url) const
+{
+    return QDir(m_folder).filePath(hashedName(url));
+}
+
+qint64 FileCache::nowMs() const
+{
+    return (m_clock ? m_clock() : QDateTime::currentDateTimeUtc()).toMSecsSinceEpoch();
+}
+
+FileCache::CachedFile FileCache::cachedFile(const QString &url, const Entry &entry) const
+{
+    return {url, filePathFor(url), QDateTime::fromMSecsSinceEpoch(entry.fetchedMs, Qt::UTC)};
+}
+
+std::optional<FileCache::CachedFile> FileCache::getFileFromCache(const QString &url)
+{
+    const auto it = m_entries.find(url);
+    if (it == m_entries.end())
+        return std::nullopt;
+    const qint64 now = nowMs();
+    if (now - it->fetchedMs > m_settings.maxAgeDays * kDayMs || !QFileInfo::exists(filePathFor(url))) {
+        removeEntry(url);
+        saveIndex();
+        return std::nullopt;
+    }
+    it->usedMs = now;
+    scheduleSave();
+    return cachedFile(url, *it);
+}
+
+QCoro::Task<std::optional<FileCache::CachedFile>> FileCache::getSingleFile(const QString &url)
+{
+    if (std::optional<CachedFile> cached = getFileFromCache(url))
+        co_return cached;
+    co_return co_await downloadFile(url);
+}
+
+QCoro::Task<std::optional<FileCache::CachedFile>> FileCache::downloadFile(const QString &url)
+{
+    if (!isFetchableUrl(url)) {
+        qCWarning(lcPlatform).noquote() << "Refusing to download a non-http(s) URL";
+        co_return std::nullopt;
+    }
+    // (Plain locals only: GCC miscompiles variables declared in conditions of coroutines.)
+    std::shared_ptr<PendingDownload> running = m_pending.value(url);
+    if (running) {
+        co_await qCoro(&running->signal, &DownloadSignal::finished);
+        co_return running->result;
+    }
+    std::shared_ptr<PendingDownload> pending = std::make_shared<PendingDownload>();
+    m_pending.insert(url, pending);
+    QPointer<FileCache> self(this);
+    std::optional<CachedFile> result = co_await _fetch(url);
+    pending->result = result;
+    if (self && !m_closing)
+        m_pending.remove(url);
+    emit pending->signal.finished();
+    co_return result;
+}
+
+QCoro::Task<std::optional<FileCache::CachedFile>> FileCache::_fetch(QString url)
+{
+    const QString target = filePathFor(url);
+    auto file = std::make_unique<QSaveFile>(target);
+    if (!file->open(QIODevice::WriteOnly)) {
+        qCWarning(lcPlatform).noquote() << "Cannot write" << target << ":" << file->errorString();
+        co_return std::nullopt;
+    }
+    QNetworkRequest request{QUrl(url)};
+    request.setTransferTimeout(kTransferTimeoutMs);
+    // The manager outlives this cache while a reply of it is pending: an
+    // aborted reply may report its end after the cache is gone.
+    std::shared_ptr<QNetworkAccessManager> network = this->network();
+    QNetworkReply *reply = network->get(request);
+    QSaveFile *sink = file.get();
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, sink] { sink->write(reply->readAll()); });
+
+    QPointer<FileCache> self(this);
+    co_await reply;
+    reply->deleteLater();
+    if (!self || m_closing)
+        co_return std::nullopt; // the QSaveFile discards its temporary file
+
+    file->write(reply->readAll());
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    QString failure;
+    if (reply->error() != QNetworkReply::NoError)
+        failure = reply->errorString();
+    else if (status < 200 || status > 299)
+        failure = QStringLiteral("HTTP status %1").arg(status);
+    else if (isShort(*reply, file->size()))
+        failure = QStringLiteral("the connection closed before the announced length");
+    if (!failure.isEmpty()) {
+        qCWarning(lcPlatform).noquote() << "Download failed:" << loggable(url) << ":" << failure;
+        file->cancelWriting();
+        co_return std::nullopt;
+    }
+    if (!file->commit()) {
+        qCWarning(lcPlatform).noquote() << "Cannot store" << target << ":" << file->errorString();
+        co_return std::nullopt;
+    }
+    const qint64 now = nowMs();
+    const Entry entry{now, now};
+    m_entries.insert(url, entry);
+    evictPastLimit();
+    saveIndex();
+    co_return cachedFile(url, entry);
+}
+
+std::shared_ptr<QNetworkAccessManager> FileCache::network()
+{
+    if (!m_network)
+        m_network.reset(new QNetworkAccessManager, [](QNetworkAccessManager *manager) { manager->deleteLater(); });
+    return m_network;
+}
+
+void FileCache::removeEntry(const QString &url)
+{
+    m_entries.remove(url);
+    QFile::remove(filePathFor(url));
+}
+
+void FileCache::evictPastLimit()
+{
+    while (m_entries.size() > qMax(1, m_settings.maxEntries)) {
+        auto oldest = m_entries.cbegin();
+        for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+            if (it->usedMs < oldest->usedMs)
+                oldest = it;
+        removeEntry(oldest.key());
+    }
+}
+
+void FileCache::scheduleSave()
+{
+    if (!m_saveTimer.isActive())
+        m_saveTimer.start();
+}
+
+void FileCache::loadIndex()
+{
+    QFile file(QDir(m_folder).filePath(m_settings.storeName + QStringLiteral(".json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("entries")).toArray();
+    for (const QJsonValue &value : entries) {
+        const QJsonObject object = value.toObject();
+        const QString url = object.value(QLatin1String("url")).toString();
+        if (!isFetchableUrl(url))
+            continue;
+        const qint64 fetched = qint64(object.value(QLatin1String("fetched")).toDouble());
+        const qint64 used = qint64(object.value(QLatin1String("used")).toDouble());
+        m_entries.insert(url, {fetched, qMax(used, fetched)});
+    }
+    evictPastLimit();
+}
+
+void FileCache::saveIndex()
+{
+    m_saveTimer.stop();
+    QJsonArray entries;
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+        entries.append(QJsonObject{{QLatin1String("url"), it.key()},
+                                   {QLatin1String("fetched"), double(it->fetchedMs)},
+                                   {QLatin1String("used"), double(it->usedMs)}});
+    QSaveFile file(QDir(m_folder).filePath(m_settings.storeName + QStringLiteral(".json")));
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(QJsonDocument(QJsonObject{{QLatin1String("entries"), entries}}).toJson(QJsonDocument::Compact)) < 0
+        || !file.commit())
+        qCWarning(lcPlatform).noquote() << "Cannot save the cache index in" << m_folder << ":" << file.errorString();
+}
+
+// Files that no entry names are left by a crash in the middle of a download.
+// Those older than a day go (younger ones may belong to another running client).
+void FileCache::sweepOrphans()
+{
+    QSet<QString> known;
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+        known.insert(hashedName(it.key()));
+    const QString index = m_settings.storeName + QStringLiteral(".json");
+    const qint64 cutoff = nowMs() - kDayMs;
+    QDirIterator files(m_folder, QDir::Files | QDir::Hidden);
+    while (files.hasNext()) {
+        files.next();
+        const QString name = files.fileName();
+        if (name == index || name.startsWith(index) || known.contains(name))
+            continue;
+        if (files.fileInfo().lastModified().toMSecsSinceEpoch() < cutoff)
+            QFile::remove(files.filePath());
+    }
+}
+
+} // namespace zelko
+
+#include "file_cache.moc"

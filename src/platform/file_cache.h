@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace zelko {
+
+// A cache of downloaded files in one folder: look up by URL, download a URL
+// into it, entry limit with least-recently-used eviction, entries stale 30
+// days after they were fetched. Files are named by a SHA-256 of the URL plus
+// the URL path's extension (letters and digits only), so a peer's name never
+// reaches the disk. The index ("<store name>.json" in the folder) survives
+// restarts. Only http and https URLs are fetched; anything else fails at once
+// and is never read from disk. Concurrent downloads of one URL share one
+// request. A failed download leaves no file behind.
+class FileCache : public QObject
+{
+    Q_OBJECT
+public:
+    struct Settings
+    {
+        QString folder;    // relative to the base folder (the temporary directory)
+        QString storeName; // name of the index
+        int maxEntries;
+        qint64 maxAgeDays = 30;
+    };
+    // The three caches of the client (AppContext owns one of each).
+    static const Settings kFileManager;  // files received in messages
+    static const Settings kCacheManager; // videos and media of messages
+    static const Settings kHeadManager;  // avatars
+
+    struct CachedFile
+    {
+        QString url;
+        QString path; // absolute path of the file
+        QDateTime fetchedAt;
+    };
+
+    using Clock = std::function<QDateTime()>;
+
+    // `baseFolder` empty = QDir::tempPath(); `clock` empty = the system clock (UTC).
+    explicit FileCache(const Settings &settings, const QString &baseFolder = {}, Clock clock = {},
+                       QObject *parent = nullptr);
+    ~FileCache() override;
+
+    QString folder() const { return m_folder; }
+    int count() const { return int(m_entries.size()); }
+
+    // The cached file of `url`, or nothing when it is not cached, is stale or
+    // its file has gone. A hit counts as a use for the eviction order.
+    std::optional<CachedFile> getFileFromCache(const QString &url);
+
+    // Downloads `url` (again, if cached) into the cache and returns the file;
+    // nothing on a refused URL, a network or HTTP error.
+    QCoro::Task<std::optional<CachedFile>> downloadFile(const QString &url);
+
+    // The cached file, or a download when there is none.
+    QCoro::Task<std::optional<CachedFile>> getSingleFile(const QString &url);
+
+    // The path the file of `url` has (or would have) in the cache.
+    QString filePathFor(const QString &url) const;
+
+    static bool isFetchableUrl(const QString &url);
+
+private:
+    struct Entry
+    {
+        qint64 fetchedMs = 0;
+        qint64 usedMs = 0;
+    };
+    struct PendingDownload;
+
+    QCoro::Task<std::optional<CachedFile>> _fetch(QString url);
+    void loadIndex();
+    void saveIndex();
+    void scheduleSave();
+    void removeEntry(const QString &url);
+    void evictPastLimit();
+    void sweepOrphans();
+    qint64 nowMs() const;
+    CachedFile cachedFile(const QString &url, const Entry &entry) const;
+    std::shared_ptr<QNetworkAccessManager> network();
+
+    Settings m_settings;
+    QString m_folder;
+    Clock m_clock;
+    QHash<QString, Entry> m_entries;
+    QHash<QString, std::shared_ptr<PendingDownload>> m_pending;
+    QTimer m_saveTimer;
+    std::shared_ptr<QNetworkAccessManager> m_network;
+    bool m_closing = false;
+};
+
+} // namespace zelko
