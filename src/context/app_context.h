@@ -8,6 +8,7 @@
 
 namespace zelko {
 
+class FileCache;
 class PreferencesStore;
 
 // The state container: it creates every service and state holder lazily, once,
@@ -29,6 +30,11 @@ public:
 
     State<LoginState> &loginProvider();
 
+    // File caches: files received in messages; videos and media; avatars.
+    FileCache &fileManager();
+    FileCache &cacheManager();
+    FileCache &headManager();
+
 private:
     template <typename T, typename Make>
     T &lazy(std::unique_ptr<T> &slot, Make make)
@@ -41,6 +47,9 @@ private:
     AppConfig m_config;
     std::unique_ptr<PreferencesStore> m_preferences;
     std::unique_ptr<State<LoginState>> m_loginProvider;
+    std::unique_ptr<FileCache> m_fileManager;
+    std::unique_ptr<FileCache> m_cacheManager;
+    std::unique_ptr<FileCache> m_headManager;
 };
 
 } // namespace zelko
