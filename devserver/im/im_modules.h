@@ -1,0 +1,13 @@
+#pragma once
+
+// The operation modules of the IM half. Each registers its operations on the
+// service and creates the im_* tables it owns. A new area of the protocol is
+// one more installer here and one line in ImService's constructor.
+namespace zelko::devserver {
+
+class ImService;
+
+void installAccountOps(ImService &service); // login, logout, kicking
+void installProfileOps(ImService &service); // user profiles and presence
+
+} // namespace zelko::devserver

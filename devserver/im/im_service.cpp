@@ -1,0 +1,154 @@
+#include "im_service.h"
+
+#include "common/logging.h"
+#include "dev_server.h"
+#include "im_modules.h"
+#include "im_session.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QWebSocket>
+
+namespace zelko::devserver {
+
+ImService::ImService(DevServer &server, QObject *parent) : QObject(parent), m_server(server)
+{
+    installAccountOps(*this);
+    installProfileOps(*this);
+    connect(&m_server, &DevServer::webSocketConnected, this, &ImService::_onSocket);
+}
+
+ImService::~ImService()
+{
+    // Sessions are children; drop them without presence fan-out during teardown.
+    for (ImSession *session : std::as_const(m_sessions))
+        disconnect(session, nullptr, this, nullptr);
+}
+
+void ImService::registerOp(const QString &op, Access access, Handler handler)
+{
+    Q_ASSERT(!m_operations.contains(op));
+    m_operations.insert(op, Operation{access, std::move(handler)});
+}
+
+QSqlDatabase ImService::database() const
+{
+    return m_server.database();
+}
+
+const AppConfig &ImService::config() const
+{
+    return m_server.config();
+}
+
+bool ImService::exec(const QString &statement)
+{
+    QSqlQuery query(database());
+    if (query.exec(statement))
+        return true;
+    qCCritical(lcDevServer) << "IM schema statement failed:" << query.lastError().text();
+    return false;
+}
+
+QList<ImSession *> ImService::sessionsOf(const QString &userId) const
+{
+    QList<ImSession *> found;
+    if (userId.isEmpty())
+        return found;
+    for (ImSession *session : m_sessions) {
+        if (session->userId() == userId)
+            found.append(session);
+    }
+    return found;
+}
+
+void ImService::pushToUser(const QString &userId, const QString &event, const QJsonObject &data)
+{
+    for (ImSession *session : sessionsOf(userId))
+        session->push(event, data);
+}
+
+void ImService::attachUser(ImSession &session, const QString &userId)
+{
+    if (session.userId() == userId)
+        return;
+    if (session.isLoggedIn())
+        detachUser(session);
+    const bool wasOnline = isOnline(userId);
+    const QList<ImSession *> previous = sessionsOf(userId);
+    session.setUserId(userId);
+    for (ImSession *other : previous) {
+        qCInfo(lcDevServer) << "IM session" << other->number() << "kicked by a new login of the same user";
+        other->push(QStringLiteral("kickedOffline"), {});
+        other->setUserId({});
+        other->close();
+    }
+    if (!wasOnline)
+        emit presenceChanged(userId, true);
+}
+
+void ImService::detachUser(ImSession &session)
+{
+    const QString userId = session.userId();
+    if (userId.isEmpty())
+        return;
+    session.setUserId({});
+    if (!isOnline(userId))
+        emit presenceChanged(userId, false);
+}
+
+void ImService::_onSocket(QWebSocket *socket)
+{
+    if (socket->requestUrl().path() != QLatin1String("/im")) {
+        socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("unknown path"));
+        socket->deleteLater();
+        return;
+    }
+    auto *session = new ImSession(socket, m_nextSessionNumber++, this);
+    m_sessions.append(session);
+    connect(session, &ImSession::frameReceived, this,
+            [this, session](const QString &text) { _handleFrame(*session, text); });
+    connect(session, &ImSession::disconnected, this, [this, session] {
+        m_sessions.removeOne(session);
+        detachUser(*session);
+        session->deleteLater();
+    });
+}
+
+void ImService::_handleFrame(ImSession &session, const QString &text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        qCWarning(lcDevServer) << "IM session" << session.number() << "dropped a frame that is not a JSON object";
+        return;
+    }
+    const QJsonObject frame = document.object();
+    const QJsonValue id = frame.value(QStringLiteral("id"));
+    if (!id.isString() && !id.isDouble()) {
+        qCWarning(lcDevServer) << "IM session" << session.number() << "dropped a frame without an id";
+        return;
+    }
+    const QJsonValue op = frame.value(QStringLiteral("op"));
+    const QJsonValue args = frame.value(QStringLiteral("args"));
+    if (!op.isString() || op.toString().isEmpty() || !(args.isObject() || args.isUndefined() || args.isNull())) {
+        session.sendReply(id, ImCode::MalformedRequest, QStringLiteral("a request needs a text op and an object args"),
+                          {});
+        return;
+    }
+    const auto found = m_operations.constFind(op.toString());
+    if (found == m_operations.constEnd()) {
+        session.sendReply(id, ImCode::UnknownOperation, QStringLiteral("unknown operation: ") + op.toString(), {});
+        return;
+    }
+    if (found->access == Access::LoggedIn && !session.isLoggedIn()) {
+        session.sendReply(id, ImCode::NotLoggedIn, QStringLiteral("not logged in"), {});
+        return;
+    }
+    const ImReply reply = found->handler(session, args.toObject());
+    session.sendReply(id, reply.code, reply.desc, reply.data);
+}
+
+} // namespace zelko::devserver

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "im/sdk/im_error_codes.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+
+class QWebSocket;
+
+namespace zelko {
+class AppConfig;
+}
+
+namespace zelko::devserver {
+
+class DevServer;
+class ImSession;
+
+// What an operation answers: code 0 with "OK" and optional data, or a failure code with a readable desc.
+struct ImReply
+{
+    int code = ImCode::Ok;
+    QString desc = QStringLiteral("OK");
+    QJsonValue data;
+
+    static ImReply ok(const QJsonValue &data = {}) { return {ImCode::Ok, QStringLiteral("OK"), data}; }
+    static ImReply fail(int code, const QString &desc) { return {code, desc, {}}; }
+};
+
+// The IM half of the stand-in. Every WebSocket connection becomes an ImSession;
+// each text frame {"id","op","args"} is dispatched through the operation table
+// and answered with {"id","code","desc","data"}; events go out as
+// {"event","data"} to every live session of a user. Operation modules
+// (im_modules.h) register their handlers and create their own im_* tables.
+class ImService : public QObject
+{
+    Q_OBJECT
+public:
+    using Handler = std::function<ImReply(ImSession &session, const QJsonObject &args)>;
+    enum class Access { Anyone, LoggedIn };
+
+    explicit ImService(DevServer &server, QObject *parent = nullptr);
+    ~ImService() override;
+
+    // Adds one operation. LoggedIn operations answer NotLoggedIn on a session without a user.
+    void registerOp(const QString &op, Access access, Handler handler);
+
+    QSqlDatabase database() const;
+    const AppConfig &config() const;
+
+    // Runs one schema statement of a module; a failure is logged (the module's
+    // operations then answer InternalError when their queries fail).
+    bool exec(const QString &statement);
+
+    // Sessions and presence. A user is online while at least one session is logged in as them.
+    QList<ImSession *> sessionsOf(const QString &userId) const;
+    bool isOnline(const QString &userId) const { return !sessionsOf(userId).isEmpty(); }
+    void pushToUser(const QString &userId, const QString &event, const QJsonObject &data);
+
+    // Binds `session` to `userId` after a verified login. Any other session of that
+    // user is kicked: it receives "kickedOffline" and is closed.
+    void attachUser(ImSession &session, const QString &userId);
+    // Unbinds the session (logout or disconnect).
+    void detachUser(ImSession &session);
+
+signals:
+    // The user went from offline to online or back (first login, last session gone).
+    void presenceChanged(const QString &userId, bool online);
+
+private:
+    void _onSocket(QWebSocket *socket);
+    void _handleFrame(ImSession &session, const QString &text);
+
+    struct Operation
+    {
+        Access access;
+        Handler handler;
+    };
+
+    DevServer &m_server;
+    QHash<QString, Operation> m_operations;
+    QList<ImSession *> m_sessions;
+    quint64 m_nextSessionNumber = 1;
+};
+
+} // namespace zelko::devserver

@@ -1,0 +1,54 @@
+#include "im_session.h"
+
+#include "common/logging.h"
+
+#include <QJsonDocument>
+#include <QWebSocket>
+
+namespace zelko::devserver {
+
+namespace {
+// Large enough for a file upload inside a request; anything bigger is refused by the socket.
+constexpr qint64 kMaxIncomingMessage = 64 * 1024 * 1024;
+} // namespace
+
+ImSession::ImSession(QWebSocket *socket, quint64 number, QObject *parent)
+    : QObject(parent), m_socket(socket), m_number(number)
+{
+    m_socket->setParent(this);
+    m_socket->setMaxAllowedIncomingMessageSize(kMaxIncomingMessage);
+    connect(m_socket, &QWebSocket::textMessageReceived, this, &ImSession::frameReceived);
+    connect(m_socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &bytes) {
+        qCWarning(lcDevServer) << "IM session" << m_number << "dropped a binary frame of" << bytes.size() << "bytes";
+    });
+    connect(m_socket, &QWebSocket::disconnected, this, &ImSession::disconnected);
+}
+
+ImSession::~ImSession() = default;
+
+void ImSession::sendReply(const QJsonValue &id, int code, const QString &desc, const QJsonValue &data)
+{
+    QJsonObject frame{{QStringLiteral("id"), id}, {QStringLiteral("code"), code}, {QStringLiteral("desc"), desc}};
+    if (!data.isUndefined() && !data.isNull())
+        frame.insert(QStringLiteral("data"), data);
+    _send(frame);
+}
+
+void ImSession::push(const QString &event, const QJsonObject &data)
+{
+    _send(QJsonObject{{QStringLiteral("event"), event}, {QStringLiteral("data"), data}});
+}
+
+void ImSession::close()
+{
+    m_socket->close(QWebSocketProtocol::CloseCodeNormal);
+}
+
+void ImSession::_send(const QJsonObject &frame)
+{
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    m_socket->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+}
+
+} // namespace zelko::devserver

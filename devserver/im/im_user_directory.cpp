@@ -1,0 +1,191 @@
+#include "im_user_directory.h"
+
+#include "common/logging.h"
+#include "im_service.h"
+
+#include <QJsonDocument>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace zelko::devserver {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Friend-add permission of a profile: 0 anyone, 1 needs confirmation (the default), 2 nobody.
+constexpr int kDefaultAllowType = 1;
+
+QJsonObject parseObject(const QString &text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+} // namespace
+
+ImUserDirectory::ImUserDirectory(ImService &service) : m_db(service.database()) {}
+
+void ImUserDirectory::createSchema(ImService &service)
+{
+    service.exec(uR"(CREATE TABLE IF NOT EXISTS im_profiles (
+        user_id TEXT PRIMARY KEY,
+        nickname TEXT,
+        face_url TEXT,
+        self_signature TEXT NOT NULL DEFAULT '',
+        gender INTEGER NOT NULL DEFAULT 0,
+        birthday INTEGER NOT NULL DEFAULT 0,
+        role INTEGER NOT NULL DEFAULT 0,
+        level INTEGER NOT NULL DEFAULT 0,
+        allow_type INTEGER NOT NULL DEFAULT 1,
+        custom_info TEXT NOT NULL DEFAULT '{}'))"_s);
+    service.exec(uR"(CREATE TABLE IF NOT EXISTS im_friends (
+        owner_id TEXT NOT NULL,
+        friend_id TEXT NOT NULL,
+        remark TEXT NOT NULL DEFAULT '',
+        add_time INTEGER NOT NULL DEFAULT 0,
+        PRIMARY KEY (owner_id, friend_id)))"_s);
+    service.exec(u"CREATE INDEX IF NOT EXISTS im_friends_by_friend ON im_friends (friend_id)"_s);
+}
+
+bool ImUserDirectory::exists(const QString &userId) const
+{
+    if (userId.isEmpty())
+        return false;
+    QSqlQuery query(m_db);
+    query.prepare(u"SELECT 1 FROM accounts WHERE chat_id = ?"_s);
+    query.addBindValue(userId);
+    return query.exec() && query.next();
+}
+
+std::optional<ImUserProfile> ImUserDirectory::profile(const QString &userId) const
+{
+    QSqlQuery query(m_db);
+    query.prepare(uR"(SELECT a.nickname, a.avatar, p.nickname, p.face_url, p.self_signature, p.gender,
+                             p.birthday, p.role, p.level, p.allow_type, p.custom_info, p.user_id
+                      FROM accounts a LEFT JOIN im_profiles p ON p.user_id = a.chat_id
+                      WHERE a.chat_id = ?)"_s);
+    query.addBindValue(userId);
+    if (!query.exec()) {
+        qCWarning(lcDevServer) << "IM profile query failed:" << query.lastError().text();
+        return std::nullopt;
+    }
+    if (!query.next())
+        return std::nullopt;
+    ImUserProfile p;
+    p.userID = userId;
+    p.nickName = query.value(2).isNull() ? query.value(0).toString() : query.value(2).toString();
+    p.faceUrl = query.value(3).isNull() ? query.value(1).toString() : query.value(3).toString();
+    const bool hasImRow = !query.value(11).isNull();
+    p.selfSignature = query.value(4).toString();
+    p.gender = query.value(5).toInt();
+    p.birthday = query.value(6).toLongLong();
+    p.role = query.value(7).toInt();
+    p.level = query.value(8).toInt();
+    p.allowType = hasImRow ? query.value(9).toInt() : kDefaultAllowType;
+    const QJsonObject custom = parseObject(query.value(10).toString());
+    for (auto it = custom.begin(); it != custom.end(); ++it)
+        p.customInfo.insert(it.key(), it.value().toString());
+    return p;
+}
+
+QString ImUserDirectory::updateProfile(const QString &userId, const QJsonObject &change)
+{
+    // Column of each text and integer field of the wire form; nothing else is accepted.
+    static const QList<std::pair<QString, QString>> textFields = {
+        {u"nickName"_s, u"nickname"_s}, {u"faceUrl"_s, u"face_url"_s}, {u"selfSignature"_s, u"self_signature"_s}};
+    static const QList<std::pair<QString, QString>> intFields = {{u"gender"_s, u"gender"_s},
+                                                                 {u"birthday"_s, u"birthday"_s},
+                                                                 {u"role"_s, u"role"_s},
+                                                                 {u"allowType"_s, u"allow_type"_s}};
+    QStringList assignments;
+    QVariantList values;
+    for (const auto &[key, column] : textFields) {
+        if (!change.contains(key))
+            continue;
+        if (!change.value(key).isString())
+            return key + u" must be a text"_s;
+        assignments.append(column + u" = ?"_s);
+        values.append(change.value(key).toString());
+    }
+    for (const auto &[key, column] : intFields) {
+        if (!change.contains(key))
+            continue;
+        const QJsonValue v = change.value(key);
+        if (!v.isDouble() || v.toDouble() != double(v.toInteger()))
+            return key + u" must be a whole number"_s;
+        assignments.append(column + u" = ?"_s);
+        values.append(v.toInteger());
+    }
+    if (change.contains("gender"_L1) && (change.value("gender"_L1).toInteger() < 0 || change.value("gender"_L1).toInteger() > 2))
+        return u"gender must be 0, 1 or 2"_s;
+    if (change.contains("allowType"_L1) &&
+        (change.value("allowType"_L1).toInteger() < 0 || change.value("allowType"_L1).toInteger() > 2))
+        return u"allowType must be 0, 1 or 2"_s;
+
+    std::optional<QJsonObject> custom;
+    if (change.contains("customInfo"_L1)) {
+        if (!change.value("customInfo"_L1).isObject())
+            return u"customInfo must be an object of texts"_s;
+        const QJsonObject given = change.value("customInfo"_L1).toObject();
+        QJsonObject merged;
+        const std::optional<ImUserProfile> current = profile(userId);
+        if (current) {
+            for (auto it = current->customInfo.begin(); it != current->customInfo.end(); ++it)
+                merged.insert(it.key(), it.value());
+        }
+        for (auto it = given.begin(); it != given.end(); ++it) {
+            if (!it.value().isString() || it.key().isEmpty())
+                return u"customInfo must be an object of texts"_s;
+            merged.insert(it.key(), it.value());
+        }
+        custom = merged;
+    }
+    if (custom) {
+        assignments.append(u"custom_info = ?"_s);
+        values.append(QString::fromUtf8(QJsonDocument(*custom).toJson(QJsonDocument::Compact)));
+    }
+    if (assignments.isEmpty())
+        return {};
+
+    QSqlQuery query(m_db);
+    query.prepare(u"INSERT INTO im_profiles (user_id) VALUES (?) ON CONFLICT (user_id) DO NOTHING"_s);
+    query.addBindValue(userId);
+    if (!query.exec())
+        return u"the profile could not be stored"_s;
+    // The column names come from the fixed lists above, never from the request.
+    query.prepare(u"UPDATE im_profiles SET "_s + assignments.join(u", "_s) + u" WHERE user_id = ?"_s);
+    for (const QVariant &value : std::as_const(values))
+        query.addBindValue(value);
+    query.addBindValue(userId);
+    if (!query.exec()) {
+        qCWarning(lcDevServer) << "IM profile update failed:" << query.lastError().text();
+        return u"the profile could not be stored"_s;
+    }
+    return {};
+}
+
+QStringList ImUserDirectory::friendOwnersOf(const QString &userId) const
+{
+    QStringList owners;
+    QSqlQuery query(m_db);
+    query.prepare(u"SELECT owner_id FROM im_friends WHERE friend_id = ? ORDER BY owner_id"_s);
+    query.addBindValue(userId);
+    if (query.exec()) {
+        while (query.next())
+            owners.append(query.value(0).toString());
+    }
+    return owners;
+}
+
+QString ImUserDirectory::friendRemark(const QString &ownerId, const QString &friendId) const
+{
+    QSqlQuery query(m_db);
+    query.prepare(u"SELECT remark FROM im_friends WHERE owner_id = ? AND friend_id = ?"_s);
+    query.addBindValue(ownerId);
+    query.addBindValue(friendId);
+    if (query.exec() && query.next())
+        return query.value(0).toString();
+    return {};
+}
+
+} // namespace zelko::devserver

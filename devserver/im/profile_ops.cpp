@@ -1,0 +1,109 @@
+// User profiles and presence: reading any user's profile, partial updates of
+// the own profile (free-form custom keys), online status, and the events that
+// tell friends about profile and presence changes.
+
+#include "im_modules.h"
+#include "im_service.h"
+#include "im_session.h"
+#include "im_user_directory.h"
+
+#include <QJsonArray>
+
+namespace zelko::devserver {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The "userIDList" argument: an array of texts, else none.
+std::optional<QStringList> userIdList(const QJsonObject &args)
+{
+    const QJsonValue value = args.value("userIDList"_L1);
+    if (!value.isArray())
+        return std::nullopt;
+    QStringList ids;
+    for (const QJsonValue &entry : value.toArray()) {
+        if (!entry.isString())
+            return std::nullopt;
+        ids.append(entry.toString());
+    }
+    return ids;
+}
+
+ImUserStatus statusOf(const ImService &service, const QString &userId)
+{
+    ImUserStatus status;
+    status.userID = userId;
+    status.statusType = service.isOnline(userId) ? ImUserStatusType::Online : ImUserStatusType::Offline;
+    return status;
+}
+
+// Tells everyone who lists `userId` as a friend that its profile changed, each
+// with their own remark for it.
+void announceProfile(ImService &service, const ImUserProfile &profile)
+{
+    ImUserDirectory directory(service);
+    for (const QString &owner : directory.friendOwnersOf(profile.userID)) {
+        ImFriendInfo info;
+        info.userID = profile.userID;
+        info.friendRemark = directory.friendRemark(owner, profile.userID);
+        info.userProfile = profile;
+        service.pushToUser(owner, u"friendInfoChanged"_s, {{u"friendList"_s, QJsonArray{info.toJson()}}});
+    }
+    service.pushToUser(profile.userID, u"selfInfoUpdated"_s, {{u"profile"_s, profile.toJson()}});
+}
+
+} // namespace
+
+void installProfileOps(ImService &service)
+{
+    ImUserDirectory::createSchema(service);
+
+    service.registerOp(u"getUsersInfo"_s, ImService::Access::LoggedIn, [&service](ImSession &, const QJsonObject &args) {
+        const std::optional<QStringList> ids = userIdList(args);
+        if (!ids)
+            return ImReply::fail(ImCode::InvalidArguments, u"userIDList must be a list of user IDs"_s);
+        ImUserDirectory directory(service);
+        QJsonArray profiles;
+        for (const QString &id : *ids) {
+            if (const auto profile = directory.profile(id))
+                profiles.append(profile->toJson());
+        }
+        return ImReply::ok(profiles);
+    });
+
+    service.registerOp(u"setSelfInfo"_s, ImService::Access::LoggedIn,
+                       [&service](ImSession &session, const QJsonObject &args) {
+                           if (!args.value("profile"_L1).isObject())
+                               return ImReply::fail(ImCode::InvalidArguments, u"profile must be an object"_s);
+                           ImUserDirectory directory(service);
+                           const QString refused =
+                               directory.updateProfile(session.userId(), args.value("profile"_L1).toObject());
+                           if (!refused.isEmpty())
+                               return ImReply::fail(ImCode::InvalidArguments, refused);
+                           if (const auto profile = directory.profile(session.userId()))
+                               announceProfile(service, *profile);
+                           return ImReply::ok();
+                       });
+
+    service.registerOp(u"getUserStatus"_s, ImService::Access::LoggedIn, [&service](ImSession &, const QJsonObject &args) {
+        const std::optional<QStringList> ids = userIdList(args);
+        if (!ids)
+            return ImReply::fail(ImCode::InvalidArguments, u"userIDList must be a list of user IDs"_s);
+        ImUserDirectory directory(service);
+        QJsonArray statuses;
+        for (const QString &id : *ids) {
+            if (directory.exists(id))
+                statuses.append(statusOf(service, id).toJson());
+        }
+        return ImReply::ok(statuses);
+    });
+
+    QObject::connect(&service, &ImService::presenceChanged, &service, [&service](const QString &userId, bool) {
+        const QJsonObject data{{u"statusList"_s, QJsonArray{statusOf(service, userId).toJson()}}};
+        for (const QString &owner : ImUserDirectory(service).friendOwnersOf(userId))
+            service.pushToUser(owner, u"userStatusChanged"_s, data);
+    });
+}
+
+} // namespace zelko::devserver

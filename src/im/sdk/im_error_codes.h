@@ -1,0 +1,41 @@
+#pragma once
+
+// Result codes of the IM protocol, shared by the client (RemoteImSdk) and the
+// stand-in. 0 is success; every other code is a failure whose reply also
+// carries a readable desc. Codes that the client's services interpret
+// (10004, 10030-10033) are fixed by the IM service; the rest are ours.
+namespace zelko::ImCode {
+
+inline constexpr int Ok = 0;
+
+// Protocol and request errors, answered by the service.
+inline constexpr int UnknownOperation = 1001;  // op not offered by the service
+inline constexpr int MalformedRequest = 1002;  // frame is not {"id","op","args"}
+inline constexpr int InvalidArguments = 1003;  // an argument is missing or mistyped
+inline constexpr int NotLoggedIn = 1004;       // the operation needs a logged-in session
+inline constexpr int InternalError = 1005;     // storage failure on the service side
+inline constexpr int PermissionDenied = 1006;  // the caller may not do this
+
+// Account errors.
+inline constexpr int UserSigInvalid = 2001;    // forged, malformed or for another user
+inline constexpr int UserSigExpired = 2002;
+inline constexpr int UnknownUser = 2003;       // no account with that IM user ID
+inline constexpr int AppIdMismatch = 2004;     // the client was started for another application
+
+// Codes with a fixed meaning for the client's services.
+inline constexpr int MessageAlreadyPinned = 10004;
+inline constexpr int RevokeUnknownMessage = 10030;
+inline constexpr int RevokeTimeLimit = 10031;
+inline constexpr int RevokeNotRevocable = 10032;
+inline constexpr int RevokeGroupTypeUnsupported = 10033;
+
+// Client-side failures (RemoteImSdk): the request never got an answer.
+inline constexpr int NotInitialised = 9001;    // initSdk was not called
+inline constexpr int NotConnected = 9002;      // no live connection when the call was made
+inline constexpr int Timeout = 9003;           // no reply within the request time-out
+inline constexpr int ConnectionLost = 9004;    // the connection dropped before the reply
+inline constexpr int BadReply = 9005;          // the reply's data did not have the expected shape
+inline constexpr int LocalFileError = 9006;    // a local file named in the call cannot be read
+inline constexpr int LoginInProgress = 9007;   // login called while another login is running
+
+} // namespace zelko::ImCode
