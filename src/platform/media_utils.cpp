@@ -23,7 +23,7 @@ class FirstFrameGrab : public QObject
 {
     Q_OBJECT
 public:
-    explicit FirstFrameGrab(const QString &path)
+    FirstFrameGrab(const QString &path, std::chrono::milliseconds timeout)
     {
         m_player.setVideoSink(&m_sink);
         connect(&m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
@@ -45,7 +45,7 @@ public:
         });
         m_timeout.setSingleShot(true);
         connect(&m_timeout, &QTimer::timeout, this, [this] { finish(QStringLiteral("timed out")); });
-        m_timeout.start(MediaUtils::kTimeoutMs);
+        m_timeout.start(timeout);
         m_player.setSource(QUrl::fromLocalFile(path));
         m_player.play();
     }
@@ -88,14 +88,15 @@ bool fail(const QString &error)
 
 } // namespace
 
-QCoro::Task<bool> MediaUtils::getThumbnail(const QString &videoPath, const QString &thumbnailPath)
+QCoro::Task<bool> MediaUtils::getThumbnail(const QString &videoPath, const QString &thumbnailPath,
+                                           std::chrono::milliseconds timeout)
 {
     if (!QFileInfo(videoPath).isFile())
         co_return fail(QStringLiteral("no such file: ") + videoPath);
     if (thumbnailPath.isEmpty())
         co_return fail(QStringLiteral("no thumbnail path"));
 
-    auto grab = std::make_unique<FirstFrameGrab>(videoPath);
+    auto grab = std::make_unique<FirstFrameGrab>(videoPath, timeout);
     // done() is always queued, so it cannot fire before this wait starts.
     co_await qCoro(grab.get(), &FirstFrameGrab::done);
     if (!grab->error().isEmpty())
