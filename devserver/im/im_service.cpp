@@ -6,6 +6,8 @@
 #include "im_session.h"
 
 #include <QJsonArray>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -17,6 +19,14 @@ ImService::ImService(DevServer &server, QObject *parent) : QObject(parent), m_se
 {
     installAccountOps(*this);
     installProfileOps(*this);
+    // The HTTP server hands a connection over to WebSocket only when a route takes the
+    // upgrade request and writes nothing back; any other request to /im is refused.
+    m_server.http().route(QStringLiteral("/im"), [](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        if (request.value(QByteArrayLiteral("upgrade")).compare(QByteArrayLiteral("websocket"), Qt::CaseInsensitive) == 0)
+            return;
+        responder.write(QJsonDocument(QJsonObject{{QStringLiteral("desc"), QStringLiteral("/im takes WebSocket connections only")}}),
+                        QHttpServerResponder::StatusCode::BadRequest);
+    });
     connect(&m_server, &DevServer::webSocketConnected, this, &ImService::_onSocket);
 }
 
