@@ -101,7 +101,11 @@ void BackendApi::_dispatch(const Endpoint &endpoint, const QHttpServerRequest &r
         }
     }
 
-    const QByteArray body = QJsonDocument(_process(endpoint, request).envelope()).toJson(QJsonDocument::Compact);
+    const ApiReply reply = _process(endpoint, request);
+    // One line per request: path and result, never a field or header value.
+    qCInfo(lcDevServer).noquote() << (request.method() == QHttpServerRequest::Method::Get ? "GET" : "POST")
+                                  << endpoint.path << "->" << int(reply.code) << reply.msg;
+    const QByteArray body = QJsonDocument(reply.envelope()).toJson(QJsonDocument::Compact);
     if (!fault || fault->ms <= 0) {
         responder.write(body, QByteArrayLiteral("application/json"));
         return;
@@ -131,10 +135,8 @@ ApiReply BackendApi::_process(const Endpoint &endpoint, const QHttpServerRequest
                                                             ? QStringLiteral("请使用 multipart/form-data 上传")
                                                             : QStringLiteral("不支持的请求格式"));
     }
-    if (auto refused = _verifySignatures(api)) {
-        qCInfo(lcDevServer).noquote() << "refused" << endpoint.path << "-" << refused->msg;
+    if (auto refused = _verifySignatures(api))
         return *refused;
-    }
     if (endpoint.access == Access::LoggedIn) {
         if (auto refused = _authenticate(api))
             return *refused;

@@ -111,6 +111,14 @@ private slots:
         const auto read = m_api->get("/api/chat/group-notification", {{"group_id", "@TGS#enc"}});
         QCOMPARE(read.code(), 200);
         QCOMPARE(read.data().value("content").toString(), content);
+
+        // The same in a query: a phone number with "+" found by search.
+        SignedApiClient abroad(m_server.baseUrl());
+        const QJsonObject info = abroad.smsLogin(QStringLiteral("+85255501234"));
+        QCOMPARE(info.value("phone").toString(), QStringLiteral("+85255501234"));
+        const auto found = m_api->get("/api/user/search", {{"keyword", "+85255501234"}, {"is_qrcode", "0"}});
+        QCOMPARE(found.code(), 200);
+        QCOMPARE(found.data().value("chat_id"), info.value("chat_id"));
     }
 
     void malformedInput_data()
