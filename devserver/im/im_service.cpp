@@ -21,11 +21,13 @@ ImService::ImService(DevServer &server, QObject *parent) : QObject(parent), m_se
     installProfileOps(*this);
     // The HTTP server hands a connection over to WebSocket only when a route takes the
     // upgrade request and writes nothing back; any other request to /im is refused.
-    m_server.http().route(QStringLiteral("/im"), [](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-        if (request.value(QByteArrayLiteral("upgrade")).compare(QByteArrayLiteral("websocket"), Qt::CaseInsensitive) == 0)
+    m_server.http().route(QStringLiteral("/im"), [](const QHttpServerRequest &request,
+                                                    QHttpServerResponder &&responder) {
+        const QByteArray upgrade = request.value(QByteArrayLiteral("upgrade"));
+        if (upgrade.compare(QByteArrayLiteral("websocket"), Qt::CaseInsensitive) == 0)
             return;
-        responder.write(QJsonDocument(QJsonObject{{QStringLiteral("desc"), QStringLiteral("/im takes WebSocket connections only")}}),
-                        QHttpServerResponder::StatusCode::BadRequest);
+        const QJsonObject refusal{{QStringLiteral("desc"), QStringLiteral("/im takes WebSocket connections only")}};
+        responder.write(QJsonDocument(refusal), QHttpServerResponder::StatusCode::BadRequest);
     });
     connect(&m_server, &DevServer::webSocketConnected, this, &ImService::_onSocket);
 }

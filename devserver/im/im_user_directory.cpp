@@ -88,7 +88,7 @@ std::optional<ImUserProfile> ImUserDirectory::profile(const QString &userId) con
     return p;
 }
 
-QString ImUserDirectory::updateProfile(const QString &userId, const QJsonObject &change)
+ImReply ImUserDirectory::updateProfile(const QString &userId, const QJsonObject &change)
 {
     // Column of each text and integer field of the wire form; nothing else is accepted.
     static const QList<std::pair<QString, QString>> textFields = {
@@ -103,7 +103,7 @@ QString ImUserDirectory::updateProfile(const QString &userId, const QJsonObject 
         if (!change.contains(key))
             continue;
         if (!change.value(key).isString())
-            return key + u" must be a text"_s;
+            return ImReply::fail(ImCode::InvalidArguments, key + u" must be a text"_s);
         assignments.append(column + u" = ?"_s);
         values.append(change.value(key).toString());
     }
@@ -112,20 +112,22 @@ QString ImUserDirectory::updateProfile(const QString &userId, const QJsonObject 
             continue;
         const QJsonValue v = change.value(key);
         if (!v.isDouble() || v.toDouble() != double(v.toInteger()))
-            return key + u" must be a whole number"_s;
+            return ImReply::fail(ImCode::InvalidArguments, key + u" must be a whole number"_s);
         assignments.append(column + u" = ?"_s);
         values.append(v.toInteger());
     }
-    if (change.contains("gender"_L1) && (change.value("gender"_L1).toInteger() < 0 || change.value("gender"_L1).toInteger() > 2))
-        return u"gender must be 0, 1 or 2"_s;
-    if (change.contains("allowType"_L1) &&
-        (change.value("allowType"_L1).toInteger() < 0 || change.value("allowType"_L1).toInteger() > 2))
-        return u"allowType must be 0, 1 or 2"_s;
+    const auto outOfRange = [&change](QLatin1StringView key) {
+        return change.contains(key) && (change.value(key).toInteger() < 0 || change.value(key).toInteger() > 2);
+    };
+    if (outOfRange("gender"_L1))
+        return ImReply::fail(ImCode::InvalidArguments, u"gender must be 0, 1 or 2"_s);
+    if (outOfRange("allowType"_L1))
+        return ImReply::fail(ImCode::InvalidArguments, u"allowType must be 0, 1 or 2"_s);
 
     std::optional<QJsonObject> custom;
     if (change.contains("customInfo"_L1)) {
         if (!change.value("customInfo"_L1).isObject())
-            return u"customInfo must be an object of texts"_s;
+            return ImReply::fail(ImCode::InvalidArguments, u"customInfo must be an object of texts"_s);
         const QJsonObject given = change.value("customInfo"_L1).toObject();
         QJsonObject merged;
         const std::optional<ImUserProfile> current = profile(userId);
@@ -135,7 +137,7 @@ QString ImUserDirectory::updateProfile(const QString &userId, const QJsonObject 
         }
         for (auto it = given.begin(); it != given.end(); ++it) {
             if (!it.value().isString() || it.key().isEmpty())
-                return u"customInfo must be an object of texts"_s;
+                return ImReply::fail(ImCode::InvalidArguments, u"customInfo must be an object of texts"_s);
             merged.insert(it.key(), it.value());
         }
         custom = merged;
@@ -145,13 +147,13 @@ QString ImUserDirectory::updateProfile(const QString &userId, const QJsonObject 
         values.append(QString::fromUtf8(QJsonDocument(*custom).toJson(QJsonDocument::Compact)));
     }
     if (assignments.isEmpty())
-        return {};
+        return ImReply::ok();
 
     QSqlQuery query(m_db);
     query.prepare(u"INSERT INTO im_profiles (user_id) VALUES (?) ON CONFLICT (user_id) DO NOTHING"_s);
     query.addBindValue(userId);
     if (!query.exec())
-        return u"the profile could not be stored"_s;
+        return ImReply::fail(ImCode::InternalError, u"the profile could not be stored"_s);
     // The column names come from the fixed lists above, never from the request.
     query.prepare(u"UPDATE im_profiles SET "_s + assignments.join(u", "_s) + u" WHERE user_id = ?"_s);
     for (const QVariant &value : std::as_const(values))
@@ -159,9 +161,9 @@ QString ImUserDirectory::updateProfile(const QString &userId, const QJsonObject 
     query.addBindValue(userId);
     if (!query.exec()) {
         qCWarning(lcDevServer) << "IM profile update failed:" << query.lastError().text();
-        return u"the profile could not be stored"_s;
+        return ImReply::fail(ImCode::InternalError, u"the profile could not be stored"_s);
     }
-    return {};
+    return ImReply::ok();
 }
 
 QStringList ImUserDirectory::friendOwnersOf(const QString &userId) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "im/records/im_types.h"
+#include "im_service.h"
 
 #include <QJsonObject>
 #include <QSqlDatabase>
@@ -10,8 +11,6 @@
 #include <optional>
 
 namespace zelko::devserver {
-
-class ImService;
 
 // The IM view of users: accounts come from the backend half's `accounts` table
 // (IM user ID, nickname, avatar; read only), and the IM half keeps what users
@@ -29,8 +28,8 @@ public:
 
     // Applies a partial profile update of the wire form ("nickName", "faceUrl",
     // "selfSignature", "gender", "birthday", "role", "allowType", "customInfo").
-    // Answers "" on success, else why the update was refused (nothing changed).
-    QString updateProfile(const QString &userId, const QJsonObject &change);
+    // A refused update (InvalidArguments, InternalError) changes nothing.
+    ImReply updateProfile(const QString &userId, const QJsonObject &change);
 
     // Users who list `userId` as a friend (they see its presence and profile changes).
     QStringList friendOwnersOf(const QString &userId) const;

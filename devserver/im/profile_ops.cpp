@@ -59,7 +59,8 @@ void installProfileOps(ImService &service)
 {
     ImUserDirectory::createSchema(service);
 
-    service.registerOp(u"getUsersInfo"_s, ImService::Access::LoggedIn, [&service](ImSession &, const QJsonObject &args) {
+    const auto loggedIn = ImService::Access::LoggedIn;
+    service.registerOp(u"getUsersInfo"_s, loggedIn, [&service](ImSession &, const QJsonObject &args) {
         const std::optional<QStringList> ids = userIdList(args);
         if (!ids)
             return ImReply::fail(ImCode::InvalidArguments, u"userIDList must be a list of user IDs"_s);
@@ -72,21 +73,19 @@ void installProfileOps(ImService &service)
         return ImReply::ok(profiles);
     });
 
-    service.registerOp(u"setSelfInfo"_s, ImService::Access::LoggedIn,
-                       [&service](ImSession &session, const QJsonObject &args) {
-                           if (!args.value("profile"_L1).isObject())
-                               return ImReply::fail(ImCode::InvalidArguments, u"profile must be an object"_s);
-                           ImUserDirectory directory(service);
-                           const QString refused =
-                               directory.updateProfile(session.userId(), args.value("profile"_L1).toObject());
-                           if (!refused.isEmpty())
-                               return ImReply::fail(ImCode::InvalidArguments, refused);
-                           if (const auto profile = directory.profile(session.userId()))
-                               announceProfile(service, *profile);
-                           return ImReply::ok();
-                       });
+    service.registerOp(u"setSelfInfo"_s, loggedIn, [&service](ImSession &session, const QJsonObject &args) {
+        if (!args.value("profile"_L1).isObject())
+            return ImReply::fail(ImCode::InvalidArguments, u"profile must be an object"_s);
+        ImUserDirectory directory(service);
+        const ImReply stored = directory.updateProfile(session.userId(), args.value("profile"_L1).toObject());
+        if (stored.code != ImCode::Ok)
+            return stored;
+        if (const auto profile = directory.profile(session.userId()))
+            announceProfile(service, *profile);
+        return ImReply::ok();
+    });
 
-    service.registerOp(u"getUserStatus"_s, ImService::Access::LoggedIn, [&service](ImSession &, const QJsonObject &args) {
+    service.registerOp(u"getUserStatus"_s, loggedIn, [&service](ImSession &, const QJsonObject &args) {
         const std::optional<QStringList> ids = userIdList(args);
         if (!ids)
             return ImReply::fail(ImCode::InvalidArguments, u"userIDList must be a list of user IDs"_s);

@@ -57,8 +57,10 @@ public:
     QCoro::Task<ImResultOf<ImConversationPage>> getConversationList(const QString &nextSeq, int count) override;
     QCoro::Task<ImResult> pinConversation(const QString &conversationID, bool isPinned) override;
     QCoro::Task<ImResult> deleteConversation(const QString &conversationID) override;
-    QCoro::Task<ImResult> createConversationGroup(const QString &groupName, const QStringList &conversationIDs) override;
-    QCoro::Task<ImResult> addConversationsToGroup(const QString &groupName, const QStringList &conversationIDs) override;
+    QCoro::Task<ImResult> createConversationGroup(const QString &groupName,
+                                                  const QStringList &conversationIDs) override;
+    QCoro::Task<ImResult> addConversationsToGroup(const QString &groupName,
+                                                  const QStringList &conversationIDs) override;
     QCoro::Task<ImResult> deleteConversationsFromGroup(const QString &groupName,
                                                        const QStringList &conversationIDs) override;
     QCoro::Task<ImResult> deleteConversationGroup(const QString &groupName) override;
@@ -132,7 +134,8 @@ public:
     QCoro::Task<ImResultOf<ImFriendOperationResult>> addFriend(const QString &userID, const QString &friendGroup,
                                                                const QString &addWording,
                                                                const QString &addSource) override;
-    QCoro::Task<ImResultOf<QList<ImFriendOperationResult>>> deleteFromFriendList(const QStringList &userIDs) override;
+    QCoro::Task<ImResultOf<QList<ImFriendOperationResult>>> deleteFromFriendList(
+        const QStringList &userIDs) override;
     QCoro::Task<ImResultOf<QList<ImFriendOperationResult>>> addToBlackList(const QStringList &userIDs) override;
     QCoro::Task<ImResultOf<QList<ImFriendOperationResult>>> deleteFromBlackList(const QStringList &userIDs) override;
     QCoro::Task<ImResultOf<QList<ImFriendInfo>>> getBlackList() override;

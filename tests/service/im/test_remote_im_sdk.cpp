@@ -71,8 +71,8 @@ private slots:
             QVERIFY(db.open());
             QSqlQuery query(db);
             query.exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
-            QVERIFY2(query.prepare(QStringLiteral("INSERT INTO im_friends (owner_id, friend_id, remark) VALUES (?, ?, ?)")),
-                     qPrintable(query.lastError().text()));
+            const QString insert = QStringLiteral("INSERT INTO im_friends (owner_id, friend_id, remark) VALUES (?, ?, ?)");
+            QVERIFY2(query.prepare(insert), qPrintable(query.lastError().text()));
             for (const auto &[owner, friendId, remark] :
                  {std::tuple{B, A, QStringLiteral("小林")}, std::tuple{A, B, QStringLiteral("")}}) {
                 query.addBindValue(owner);

@@ -40,7 +40,10 @@ public:
     QString url() const { return QStringLiteral("ws://127.0.0.1:%1/im").arg(m_server.serverPort()); }
 
     void send(const QString &text) { peer->sendTextMessage(text); }
-    void send(const QJsonObject &frame) { send(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact))); }
+    void send(const QJsonObject &frame)
+    {
+        send(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+    }
     void reply(const QJsonObject &request, int code, const QJsonValue &data = {})
     {
         QJsonObject frame{{"id", request.value("id")}, {"code", code}, {"desc", code == 0 ? "OK" : "failed"}};

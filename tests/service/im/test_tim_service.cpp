@@ -1,4 +1,3 @@
-#include "common/app_config.h"
 #include "dev_server_process.h"
 #include "im/records/custom_payloads.h"
 #include "im/sdk/remote_im_sdk.h"
@@ -7,10 +6,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
-#include <QDir>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTest>
 
 #include <memory>
@@ -22,6 +17,12 @@ Q_DECLARE_METATYPE(zelko::ImMessage)
 Q_DECLARE_METATYPE(std::optional<zelko::ImConversation>)
 
 namespace {
+
+// Demo accounts of the stand-in (--seed=demo).
+const QString alice = u"demo_linxiao"_s;
+const QString bob = u"demo_chenwei"_s;
+const QString carol = u"demo_wangfang"_s;
+const QString dave = u"demo_zhaolei"_s;
 
 // One client of the stand-in: an SDK connection and its own state holders.
 struct Client
@@ -75,46 +76,22 @@ class TestTimService : public QObject
 
 private:
     DevServerProcess m_server;
-    AppConfig m_config = AppConfig::load();
+    // The stand-in runs with these settings (given on its command line).
+    const QString m_appId = u"1600077777"_s;
+    const QByteArray m_sigKey = "tim-test-user-sig-key";
     std::unique_ptr<Client> m_me;
     std::unique_ptr<TimService> m_tim;
-    int m_accounts = 0;
-
-    // An account as the backend half creates it, and a signature as it issues.
-    void addAccount(const QString &chatId, const QString &nickname)
-    {
-        const QString connection = u"accounts-"_s + chatId;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connection);
-            db.setDatabaseName(QDir(m_server.dataDir()).filePath(u"devserver.sqlite"_s));
-            QVERIFY2(db.open(), qPrintable(db.lastError().text()));
-            QSqlQuery insert(db);
-            insert.prepare(u"INSERT INTO accounts (uid, phone, chat_id, chat_no, nickname, invite_code, created_at)"
-                           " VALUES (?, ?, ?, ?, ?, ?, ?)"_s);
-            const int n = ++m_accounts;
-            insert.addBindValue(900000 + n);
-            insert.addBindValue(u"1390000%1"_s.arg(n, 4, 10, QLatin1Char('0')));
-            insert.addBindValue(chatId);
-            insert.addBindValue(u"8800%1"_s.arg(n));
-            insert.addBindValue(nickname);
-            insert.addBindValue(u"INV%1"_s.arg(n));
-            insert.addBindValue(QDateTime::currentSecsSinceEpoch());
-            QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
-        }
-        QSqlDatabase::removeDatabase(connection);
-    }
 
     QString sigOf(const QString &chatId)
     {
-        return devserver::issueUserSig(chatId, QDateTime::currentSecsSinceEpoch() + 3600,
-                                       m_config.userSigKey().toUtf8());
+        return devserver::issueUserSig(chatId, QDateTime::currentSecsSinceEpoch() + 3600, m_sigKey);
     }
 
     // Another user, logged in on its own connection, with a chosen presence.
     std::unique_ptr<Client> connectPeer(const QString &chatId, const std::optional<QString> &olStatus)
     {
         auto peer = std::make_unique<Client>(m_server.imUrl());
-        if (!QCoro::waitFor(peer->sdk.initSdk(m_config.imAppId(), &peer->quiet)))
+        if (!QCoro::waitFor(peer->sdk.initSdk(m_appId, &peer->quiet)))
             return nullptr;
         if (!QCoro::waitFor(peer->sdk.login(chatId, sigOf(chatId))).ok())
             return nullptr;
@@ -130,15 +107,14 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_server.start({u"--test-hooks"_s}));
-        for (const char *id : {"alice", "bob", "carol", "dave", "erin", "frank"})
-            addAccount(QString::fromLatin1(id), QString::fromLatin1(id).toUpper());
+        QVERIFY(m_server.start({u"--seed=demo"_s, u"--im-app-id="_s + m_appId,
+                                u"--user-sig-key="_s + QString::fromLatin1(m_sigKey)}));
     }
 
     void init()
     {
         m_me = std::make_unique<Client>(m_server.imUrl());
-        m_tim = std::make_unique<TimService>(m_me->sdk, TimService::Options{m_config.imAppId(), 1000},
+        m_tim = std::make_unique<TimService>(m_me->sdk, TimService::Options{m_appId, 1000},
                                              m_me->currentConversation, m_me->userStatus);
     }
 
@@ -150,8 +126,8 @@ private slots:
 
     void missingArgumentsTouchNothing()
     {
-        QVERIFY(!QCoro::waitFor(m_tim->login(std::nullopt, sigOf(u"alice"_s))));
-        QVERIFY(!QCoro::waitFor(m_tim->login(u"alice"_s, std::nullopt)));
+        QVERIFY(!QCoro::waitFor(m_tim->login(std::nullopt, sigOf(alice))));
+        QVERIFY(!QCoro::waitFor(m_tim->login(alice, std::nullopt)));
         QVERIFY(!m_tim->isInitialised());
         QVERIFY(!m_tim->isListening());
     }
@@ -159,26 +135,27 @@ private slots:
     void loginPaths()
     {
         // Fresh login.
-        QVERIFY(QCoro::waitFor(m_tim->login(u"alice"_s, sigOf(u"alice"_s))));
+        QVERIFY(QCoro::waitFor(m_tim->login(alice, sigOf(alice))));
         QVERIFY(m_tim->isInitialised());
         QVERIFY(m_tim->isListening());
-        QCOMPARE(QCoro::waitFor(m_me->sdk.getLoginUser()), u"alice"_s);
+        QCOMPARE(QCoro::waitFor(m_me->sdk.getLoginUser()), alice);
 
+        qWarning() << QCoro::waitFor(m_me->sdk.getLoginStatus()) << QCoro::waitFor(m_me->sdk.getLoginUser());
         // The same user again: no new login (a wrong signature is not even
         // looked at), listeners reinstalled.
-        QVERIFY(QCoro::waitFor(m_tim->login(u"alice"_s, u"not-checked"_s)));
+        QVERIFY(QCoro::waitFor(m_tim->login(alice, u"not-checked"_s)));
         QVERIFY(m_tim->isListening());
         QCOMPARE(QCoro::waitFor(m_me->sdk.getLoginStatus()), ImLoginStatus::Logined);
 
         // Another user: the first is logged out, then the second logs in.
-        QVERIFY(QCoro::waitFor(m_tim->login(u"bob"_s, sigOf(u"bob"_s))));
-        QCOMPARE(QCoro::waitFor(m_me->sdk.getLoginUser()), u"bob"_s);
+        QVERIFY(QCoro::waitFor(m_tim->login(bob, sigOf(bob))));
+        QCOMPARE(QCoro::waitFor(m_me->sdk.getLoginUser()), bob);
 
         // Another user with a forged signature: logged out, login refused.
-        QVERIFY(!QCoro::waitFor(m_tim->login(u"carol"_s, sigOf(u"dave"_s))));
+        QVERIFY(!QCoro::waitFor(m_tim->login(carol, sigOf(dave))));
         QCOMPARE(QCoro::waitFor(m_me->sdk.getLoginStatus()), ImLoginStatus::Logout);
 
-        QVERIFY(QCoro::waitFor(m_tim->login(u"carol"_s, sigOf(u"carol"_s))));
+        QVERIFY(QCoro::waitFor(m_tim->login(carol, sigOf(carol))));
         QCoro::waitFor(m_tim->logout());
         QVERIFY(!m_tim->isListening());
         QCOMPARE(QCoro::waitFor(m_me->sdk.getLoginStatus()), ImLoginStatus::Logout);
@@ -187,9 +164,9 @@ private slots:
     void loginWhileLoggingInAnswersFalse()
     {
         QCoro::waitFor(m_tim->initSdk());
-        QCoro::Task<ImResult> pending = m_me->sdk.login(u"alice"_s, sigOf(u"alice"_s));
+        QCoro::Task<ImResult> pending = m_me->sdk.login(alice, sigOf(alice));
         QCOMPARE(QCoro::waitFor(m_me->sdk.getLoginStatus()), ImLoginStatus::Logining);
-        QVERIFY(!QCoro::waitFor(m_tim->login(u"alice"_s, sigOf(u"alice"_s))));
+        QVERIFY(!QCoro::waitFor(m_tim->login(alice, sigOf(alice))));
         QVERIFY(!m_tim->isListening());
         QVERIFY(QCoro::waitFor(pending).ok());
     }
@@ -202,16 +179,16 @@ private slots:
         QTest::addColumn<ImMessage>("message");
         QTest::addColumn<bool>("typing");
         const auto open = [](ImConversation c) { return std::optional<ImConversation>(std::move(c)); };
-        QTest::newRow("peer of the open chat") << open(c2cConversation(u"bob"_s)) << typingFrom(u"bob"_s) << true;
-        QTest::newRow("someone else") << open(c2cConversation(u"bob"_s)) << typingFrom(u"carol"_s) << false;
-        QTest::newRow("no open chat") << std::optional<ImConversation>() << typingFrom(u"bob"_s) << false;
-        QTest::newRow("open group") << open(groupConversation(u"g1"_s)) << typingFrom(u"bob"_s, u"g1"_s) << false;
-        ImMessage stored = typingFrom(u"bob"_s);
+        QTest::newRow("peer of the open chat") << open(c2cConversation(bob)) << typingFrom(bob) << true;
+        QTest::newRow("someone else") << open(c2cConversation(bob)) << typingFrom(carol) << false;
+        QTest::newRow("no open chat") << std::optional<ImConversation>() << typingFrom(bob) << false;
+        QTest::newRow("open group") << open(groupConversation(u"g1"_s)) << typingFrom(bob, u"g1"_s) << false;
+        ImMessage stored = typingFrom(bob);
         stored.isOnlineUserOnly = false;
-        QTest::newRow("stored message with typing data") << open(c2cConversation(u"bob"_s)) << stored << false;
-        ImMessage broken = typingFrom(u"bob"_s);
+        QTest::newRow("stored message with typing data") << open(c2cConversation(bob)) << stored << false;
+        ImMessage broken = typingFrom(bob);
         broken.customElem->data = u"{\"type\":\"typ"_s;
-        QTest::newRow("undecodable data") << open(c2cConversation(u"bob"_s)) << broken << false;
+        QTest::newRow("undecodable data") << open(c2cConversation(bob)) << broken << false;
     }
 
     void typingOnlyFromOpenPeer()
@@ -227,11 +204,11 @@ private slots:
 
     void typingRearmsItsReset()
     {
-        m_me->currentConversation.set(c2cConversation(u"bob"_s));
-        m_tim->onNewMessage(typingFrom(u"bob"_s));
+        m_me->currentConversation.set(c2cConversation(bob));
+        m_tim->onNewMessage(typingFrom(bob));
         QVERIFY(m_tim->inputtingProvider().value());
         QTest::qWait(800);
-        m_tim->onNewMessage(typingFrom(u"bob"_s));
+        m_tim->onNewMessage(typingFrom(bob));
         QTest::qWait(300); // 1.1 s after the first: still shown, for the second
         QVERIFY(m_tim->inputtingProvider().value());
         QTRY_VERIFY_WITH_TIMEOUT(!m_tim->inputtingProvider().value(), 3000);
@@ -239,9 +216,9 @@ private slots:
 
     void changedConversationReplacesTheOpenOne()
     {
-        ImConversation open = c2cConversation(u"bob"_s);
+        ImConversation open = c2cConversation(bob);
         m_me->currentConversation.set(open);
-        ImConversation other = c2cConversation(u"carol"_s);
+        ImConversation other = c2cConversation(carol);
         other.unreadCount = 4;
         ImConversation updated = open;
         updated.unreadCount = 2;
@@ -260,35 +237,37 @@ private slots:
     // invisible shows offline.
     void presenceTakesReportedStatusExceptInvisible()
     {
-        QVERIFY(QCoro::waitFor(m_tim->login(u"alice"_s, sigOf(u"alice"_s))));
-        const auto bob = connectPeer(u"bob"_s, ProfileFieldValue::Invisible);
-        const auto carol = connectPeer(u"carol"_s, ProfileFieldValue::Online);
-        QVERIFY(bob && carol);
+        QVERIFY(QCoro::waitFor(m_tim->login(alice, sigOf(alice))));
+        const auto bobClient = connectPeer(bob, ProfileFieldValue::Invisible);
+        const auto carolClient = connectPeer(carol, ProfileFieldValue::Online);
+        const auto daveClient = connectPeer(dave, std::nullopt);
+        if (!(bobClient && carolClient && daveClient)) qWarning().noquote() << m_server.output();
+        QVERIFY(bobClient && carolClient && daveClient);
 
         m_tim->onUserStatusChanged({
-            ImUserStatus{u"bob"_s, ImUserStatusType::Online, {}},   // invisible: shown offline
-            ImUserStatus{u"carol"_s, ImUserStatusType::Offline, {}}, // chose online, is offline
-            ImUserStatus{u"dave"_s, ImUserStatusType::Online, {}},   // no chosen presence
-            ImUserStatus{{}, ImUserStatusType::Online, {}},          // no user: skipped
+            ImUserStatus{bob, ImUserStatusType::Online, {}},     // invisible: shown offline
+            ImUserStatus{carol, ImUserStatusType::Offline, {}},  // chose online, reported offline
+            ImUserStatus{dave, ImUserStatusType::Online, {}},    // no chosen presence
+            ImUserStatus{{}, ImUserStatusType::Online, {}},      // no user: skipped
         });
         QTRY_COMPARE(m_me->userStatus.value().size(), 3);
         const UserStatusMap map = m_me->userStatus.value();
-        QCOMPARE(map.value(u"bob"_s).statusType, ImUserStatusType::Offline);
-        QCOMPARE(map.value(u"carol"_s).statusType, ImUserStatusType::Offline);
-        QCOMPARE(map.value(u"dave"_s).statusType, ImUserStatusType::Online);
+        QCOMPARE(map.value(bob).statusType, ImUserStatusType::Offline);
+        QCOMPARE(map.value(carol).statusType, ImUserStatusType::Offline);
+        QCOMPARE(map.value(dave).statusType, ImUserStatusType::Online);
 
         // A later report for a visible user takes over.
-        m_tim->onUserStatusChanged({ImUserStatus{u"carol"_s, ImUserStatusType::Online, {}}});
-        QTRY_COMPARE(m_me->userStatus.value().value(u"carol"_s).statusType, ImUserStatusType::Online);
+        m_tim->onUserStatusChanged({ImUserStatus{carol, ImUserStatusType::Online, {}}});
+        QTRY_COMPARE(m_me->userStatus.value().value(carol).statusType, ImUserStatusType::Online);
     }
 
     // A friend's profile change: "invisible" shows offline at once; "online"
     // shows the friend's real connection state; no field changes nothing.
     void friendInfoChangeUsesRealStateForVisibleFriends()
     {
-        QVERIFY(QCoro::waitFor(m_tim->login(u"alice"_s, sigOf(u"alice"_s))));
-        const auto frank = connectPeer(u"frank"_s, ProfileFieldValue::Online); // online and visible
-        QVERIFY(frank);
+        QVERIFY(QCoro::waitFor(m_tim->login(alice, sigOf(alice))));
+        const auto daveClient = connectPeer(dave, ProfileFieldValue::Online); // connected and visible
+        QVERIFY(daveClient);
 
         const auto friendWith = [](const QString &id, const std::optional<QString> &olStatus) {
             ImFriendInfo info;
@@ -298,19 +277,20 @@ private slots:
                 info.userProfile.customInfo.insert(ImProfileKey::OnlineStatus, *olStatus);
             return info;
         };
-        m_me->userStatus.set({{u"dave"_s, ImUserStatus{u"dave"_s, ImUserStatusType::Online, {}}}});
+        const QString untouched = u"no-field"_s;
+        m_me->userStatus.set({{untouched, ImUserStatus{untouched, ImUserStatusType::Online, {}}}});
         m_tim->onFriendInfoChanged({
-            friendWith(u"bob"_s, ProfileFieldValue::Invisible),
-            friendWith(u"erin"_s, ProfileFieldValue::Online), // never connected
-            friendWith(u"frank"_s, ProfileFieldValue::Online),
-            friendWith(u"dave"_s, std::nullopt),
+            friendWith(bob, ProfileFieldValue::Invisible),
+            friendWith(carol, ProfileFieldValue::Online), // not connected
+            friendWith(dave, ProfileFieldValue::Online),
+            friendWith(untouched, std::nullopt),
         });
         QTRY_COMPARE(m_me->userStatus.value().size(), 4);
         const UserStatusMap map = m_me->userStatus.value();
-        QCOMPARE(map.value(u"bob"_s).statusType, ImUserStatusType::Offline);
-        QCOMPARE(map.value(u"erin"_s).statusType, ImUserStatusType::Offline);
-        QCOMPARE(map.value(u"frank"_s).statusType, ImUserStatusType::Online);
-        QCOMPARE(map.value(u"dave"_s).statusType, ImUserStatusType::Online); // untouched
+        QCOMPARE(map.value(bob).statusType, ImUserStatusType::Offline);
+        QCOMPARE(map.value(carol).statusType, ImUserStatusType::Offline);
+        QCOMPARE(map.value(dave).statusType, ImUserStatusType::Online);
+        QCOMPARE(map.value(untouched).statusType, ImUserStatusType::Online);
     }
 };
 
