@@ -188,8 +188,10 @@ ApiReply AccountEndpoints::_login(ApiRequest &request)
             return badRequest(QStringLiteral("请输入密码"));
         // One message for an unknown phone, an account without a password and
         // a wrong password: the answer does not tell which phones exist.
-        if (!account || account->passwordHash.isEmpty() || password.size() > kMaxPasswordLength ||
-            !verifyPassword(password, account->passwordHash))
+        const bool checkable = account && !account->passwordHash.isEmpty() && password.size() <= kMaxPasswordLength;
+        if (!checkable)
+            spendPasswordCheckTime(password.left(kMaxPasswordLength));
+        if (!checkable || !verifyPassword(password, account->passwordHash))
             return badRequest(QStringLiteral("账号或密码错误"));
     } else {
         const QString code = request.field(QStringLiteral("verify_code")).trimmed();

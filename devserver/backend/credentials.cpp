@@ -1,15 +1,17 @@
 #include "credentials.h"
 
 #include <QCryptographicHash>
-#include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QStringList>
+
+#include <openssl/evp.h>
 
 namespace zelko::devserver {
 
 namespace {
 
-constexpr int kIterations = 120000;
+// Enough to make guessing slow, few enough that tests logging in often stay quick.
+constexpr int kIterations = 100000;
 constexpr int kSaltBytes = 16;
 constexpr int kHashBytes = 32;
 const QString kScheme = QStringLiteral("pbkdf2-sha256");
@@ -25,8 +27,13 @@ QByteArray randomBytes(int count)
 
 QByteArray derive(const QString &password, const QByteArray &salt, int iterations)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
-                                              iterations, kHashBytes);
+    const QByteArray secret = password.toUtf8();
+    QByteArray key(kHashBytes, Qt::Uninitialized);
+    const int ok = PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()),
+                                     reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()),
+                                     iterations, EVP_sha256(), kHashBytes,
+                                     reinterpret_cast<unsigned char *>(key.data()));
+    return ok == 1 ? key : QByteArray();
 }
 
 } // namespace
@@ -52,7 +59,14 @@ bool verifyPassword(const QString &password, const QString &stored)
     const QByteArray expected = QByteArray::fromHex(parts[3].toLatin1());
     if (salt.isEmpty() || expected.size() != kHashBytes)
         return false;
-    return constantTimeEqual(derive(password, salt, iterations), expected);
+    const QByteArray derived = derive(password, salt, iterations);
+    return !derived.isEmpty() && constantTimeEqual(derived, expected);
+}
+
+void spendPasswordCheckTime(const QString &password)
+{
+    static const QString reference = hashPassword(QStringLiteral("no account has this password"));
+    verifyPassword(password, reference);
 }
 
 QString newToken()

@@ -10,6 +10,9 @@ namespace zelko::devserver {
 // accepts hashes made with another iteration count.
 QString hashPassword(const QString &password);
 bool verifyPassword(const QString &password, const QString &stored);
+// Takes as long as a password check, for logins that have nothing to check
+// against, so the answer time does not tell which phones have accounts.
+void spendPasswordCheckTime(const QString &password);
 
 // Login tokens: 32 random bytes as hex. Only tokenHash() is stored.
 QString newToken();
