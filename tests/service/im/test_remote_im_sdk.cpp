@@ -172,6 +172,11 @@ private slots:
         QVERIFY(QCoro::waitFor(a->sdk->logout()).ok());
         QTRY_COMPARE(b->events.lastStatusOf(A), int(ImUserStatusType::Offline));
         QCOMPARE(QCoro::waitFor(b->sdk->getUserStatus({A})).data.value(0).statusType, int(ImUserStatusType::Offline));
+        // Losing the connection counts as going offline too.
+        QVERIFY(QCoro::waitFor(a->sdk->login(A, sigFor(A))).ok());
+        QTRY_COMPARE(b->events.lastStatusOf(A), int(ImUserStatusType::Online));
+        a.reset();
+        QTRY_COMPARE(b->events.lastStatusOf(A), int(ImUserStatusType::Offline));
         // C is nobody's friend and sees none of it.
         QVERIFY(c->events.statuses.isEmpty());
         QVERIFY(c->events.friendChanges.isEmpty());
