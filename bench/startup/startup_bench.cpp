@@ -1,0 +1,115 @@
+// Start-up benchmark: runs the client (`zelko --exit-after-first-paint`, with
+// a fresh temporary preferences file) and the bare baseline window alternately,
+// each several times, and measures the time from process start to exit after
+// the first paint. Prints both medians and, as its last line, their ratio
+// ("startup ratio: 1.23"); the goal is at most 1.5.
+//
+//   zelko-startup-bench [--runs N] [--zelko PATH] [--bare PATH]
+//
+// QT_QPA_PLATFORM defaults to "offscreen" so it runs without a display.
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// Milliseconds from start to a clean exit, or nothing when the program failed.
+std::optional<double> timeRun(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000))
+        return std::nullopt;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return std::nullopt;
+    }
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        QTextStream(stderr) << program << " failed:\n" << process.readAll() << '\n';
+        return std::nullopt;
+    }
+    return ms;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication app(argc, argv);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Start-up time of zelko against a bare Qt window."));
+    parser.addHelpOption();
+    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Runs of each program (at least 5)."),
+                                        QStringLiteral("n"), QStringLiteral("7"));
+    const QCommandLineOption zelkoOption(QStringLiteral("zelko"), QStringLiteral("The client program."),
+                                         QStringLiteral("path"), QStringLiteral(ZELKO_PROGRAM));
+    const QCommandLineOption bareOption(QStringLiteral("bare"), QStringLiteral("The baseline program."),
+                                        QStringLiteral("path"), QStringLiteral(BARE_WINDOW_PROGRAM));
+    parser.addOptions({runsOption, zelkoOption, bareOption});
+    parser.process(app);
+    const int runs = qMax(5, parser.value(runsOption).toInt());
+
+    QTextStream out(stdout);
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        out << "cannot create a temporary folder\n";
+        return 1;
+    }
+
+    // One untimed run of each first, so both start with warm file caches.
+    int preferencesCounter = 0;
+    auto zelkoArguments = [&] {
+        return QStringList{QStringLiteral("--exit-after-first-paint"),
+                           QStringLiteral("--preferences=%1/prefs-%2.ini").arg(scratch.path()).arg(++preferencesCounter)};
+    };
+    if (!timeRun(parser.value(zelkoOption), zelkoArguments()) || !timeRun(parser.value(bareOption), {})) {
+        out << "a program failed to start or to exit after its first paint\n";
+        return 1;
+    }
+
+    QList<double> zelkoTimes, bareTimes;
+    for (int i = 0; i < runs; ++i) {
+        // Alternate the order so that drift in the machine's load hits both.
+        const bool zelkoFirst = i % 2 == 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool zelko = (turn == 0) == zelkoFirst;
+            const std::optional<double> ms = zelko ? timeRun(parser.value(zelkoOption), zelkoArguments())
+                                                   : timeRun(parser.value(bareOption), {});
+            if (!ms) {
+                out << "run " << i + 1 << " failed\n";
+                return 1;
+            }
+            (zelko ? zelkoTimes : bareTimes) << *ms;
+        }
+    }
+
+    const double zelkoMedian = median(zelkoTimes);
+    const double bareMedian = median(bareTimes);
+    out << "runs: " << runs << " each, QT_QPA_PLATFORM=" << qEnvironmentVariable("QT_QPA_PLATFORM") << '\n';
+    out << QStringLiteral("zelko median: %1 ms").arg(zelkoMedian, 0, 'f', 1) << '\n';
+    out << QStringLiteral("bare window median: %1 ms").arg(bareMedian, 0, 'f', 1) << '\n';
+    out << QStringLiteral("startup ratio: %1").arg(zelkoMedian / bareMedian, 0, 'f', 2) << '\n';
+    return 0;
+}
