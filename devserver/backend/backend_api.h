@@ -4,6 +4,7 @@
 #include "api_envelope.h"
 #include "api_request.h"
 #include "fault_injector.h"
+#include "group_authority.h"
 #include "sms_codes.h"
 
 #include <QHttpServerRequest>
@@ -55,6 +56,10 @@ public:
     FaultInjector &faults() { return m_faults; }
     UploadStore &uploads() { return *m_uploads; } // valid after start()
 
+    // The IM half's view of groups; it must outlive this object (or be reset to null).
+    void setGroupAuthority(GroupAuthority *authority) { m_groupAuthority = authority; }
+    GroupAuthority *groupAuthority() const { return m_groupAuthority; }
+
 private:
     struct Endpoint
     {
@@ -77,6 +82,7 @@ private:
     std::unique_ptr<UploadStore> m_uploads;
     std::unique_ptr<GroupEndpoints> m_groupEndpoints;
     std::unique_ptr<TestHooks> m_testHooks;
+    GroupAuthority *m_groupAuthority = nullptr;
 };
 
 } // namespace zelko::devserver

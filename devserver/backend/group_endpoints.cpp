@@ -96,6 +96,21 @@ void GroupEndpoints::registerEndpoints()
     add("/api/chat/group-notification", Method::Get, &GroupEndpoints::_groupNotice);
 }
 
+std::optional<ApiReply> GroupEndpoints::_refuseUnlessInGroup(const ApiRequest &request, const QString &groupId,
+                                                             bool needAdmin) const
+{
+    const GroupAuthority *authority = m_api.groupAuthority();
+    if (!authority)
+        return std::nullopt;
+    const auto caller = m_api.accounts().byUid(request.callerUid);
+    const auto role = caller ? authority->memberRole(groupId, caller->chatId) : std::nullopt;
+    if (!role)
+        return ApiReply::fail(ApiCode::Forbidden, QStringLiteral("你不在该群中"));
+    if (needAdmin && *role < GroupAuthority::kRoleAdmin)
+        return ApiReply::fail(ApiCode::Forbidden, QStringLiteral("只有群主或管理员可以操作"));
+    return std::nullopt;
+}
+
 ApiReply GroupEndpoints::_saveComplaint(ApiRequest &request)
 {
     const QString content = request.field(QStringLiteral("content")).trimmed();
@@ -148,8 +163,16 @@ ApiReply GroupEndpoints::_revokeGroupMessage(ApiRequest &request)
     const auto caller = m_api.accounts().byUid(request.callerUid);
     if (!caller || caller->chatId != chatId)
         return ApiReply::fail(ApiCode::Forbidden, QStringLiteral("只能以自己的身份撤回消息"));
+    const QString reason = request.field(QStringLiteral("reason")).trimmed();
+    if (reason.size() > 100)
+        return badRequest(QStringLiteral("撤回原因过长"));
     // Revoking by sequence needs the IM service's group messages and roles.
-    return ApiReply::fail(ApiCode::NotAvailable, QStringLiteral("暂不支持撤回群成员消息"));
+    GroupAuthority *authority = m_api.groupAuthority();
+    if (!authority)
+        return ApiReply::fail(ApiCode::NotAvailable, QStringLiteral("暂不支持撤回群成员消息"));
+    if (auto refused = _refuseUnlessInGroup(request, groupId, true))
+        return *refused;
+    return authority->revokeBySequence(groupId, sequence.toULongLong(), chatId, reason);
 }
 
 ApiReply GroupEndpoints::_setGroupBan(ApiRequest &request)
@@ -157,8 +180,17 @@ ApiReply GroupEndpoints::_setGroupBan(ApiRequest &request)
     const QString groupId = request.field(QStringLiteral("group_id")).trimmed();
     if (!isValidId(groupId))
         return badRequest(QStringLiteral("群ID无效"));
-    if (request.field(QStringLiteral("type")) != QLatin1String("1"))
+    // "type" 1 puts the members on the group's ban list, 2 takes them off it.
+    const QString type = request.field(QStringLiteral("type"));
+    if (type != QLatin1String("1") && type != QLatin1String("2"))
         return badRequest(QStringLiteral("操作类型不正确"));
+    const bool ban = type == QLatin1String("1");
+    if (auto refused = _refuseUnlessInGroup(request, groupId, true))
+        return *refused;
+    const auto caller = m_api.accounts().byUid(request.callerUid);
+    if (!caller)
+        return ApiReply::fail(ApiCode::Unauthorized, QStringLiteral("登录已失效，请重新登录"));
+
     QStringList chatIds;
     for (const QString &part : request.field(QStringLiteral("chat_ids")).split(QLatin1Char(','))) {
         const QString chatId = part.trimmed();
@@ -166,6 +198,11 @@ ApiReply GroupEndpoints::_setGroupBan(ApiRequest &request)
             continue;
         if (!isValidId(chatId) || !m_api.accounts().byChatId(chatId))
             return badRequest(QStringLiteral("用户不存在"));
+        if (ban && chatId == caller->chatId)
+            return badRequest(QStringLiteral("不能将自己加入黑名单"));
+        const GroupAuthority *authority = m_api.groupAuthority();
+        if (ban && authority && authority->memberRole(groupId, chatId) == GroupAuthority::kRoleOwner)
+            return ApiReply::fail(ApiCode::Forbidden, QStringLiteral("不能将群主加入黑名单"));
         if (!chatIds.contains(chatId))
             chatIds.append(chatId);
     }
@@ -174,14 +211,20 @@ ApiReply GroupEndpoints::_setGroupBan(ApiRequest &request)
 
     m_db.transaction();
     for (const QString &chatId : chatIds) {
-        QSqlQuery insert(m_db);
-        insert.prepare(QStringLiteral(
-            "INSERT OR IGNORE INTO group_bans (group_id, chat_id, uid, created_at) VALUES (?, ?, ?, ?)"));
-        insert.addBindValue(groupId);
-        insert.addBindValue(chatId);
-        insert.addBindValue(request.callerUid);
-        insert.addBindValue(nowText());
-        if (!run(insert, "ban member")) {
+        QSqlQuery change(m_db);
+        if (ban) {
+            change.prepare(QStringLiteral(
+                "INSERT OR IGNORE INTO group_bans (group_id, chat_id, uid, created_at) VALUES (?, ?, ?, ?)"));
+            change.addBindValue(groupId);
+            change.addBindValue(chatId);
+            change.addBindValue(request.callerUid);
+            change.addBindValue(nowText());
+        } else {
+            change.prepare(QStringLiteral("DELETE FROM group_bans WHERE group_id = ? AND chat_id = ?"));
+            change.addBindValue(groupId);
+            change.addBindValue(chatId);
+        }
+        if (!run(change, ban ? "ban member" : "lift ban")) {
             m_db.rollback();
             return storageFailed();
         }
@@ -195,6 +238,8 @@ ApiReply GroupEndpoints::_groupBanList(ApiRequest &request)
     const QString groupId = request.field(QStringLiteral("group_id")).trimmed();
     if (!isValidId(groupId))
         return badRequest(QStringLiteral("群ID无效"));
+    if (auto refused = _refuseUnlessInGroup(request, groupId, false))
+        return *refused;
     QSqlQuery query(m_db);
     query.prepare(QStringLiteral("SELECT chat_id FROM group_bans WHERE group_id = ? ORDER BY created_at, chat_id"));
     query.addBindValue(groupId);
@@ -211,6 +256,8 @@ ApiReply GroupEndpoints::_saveGroupNotice(ApiRequest &request)
     const QString groupId = request.field(QStringLiteral("group_id")).trimmed();
     if (!isValidId(groupId))
         return badRequest(QStringLiteral("群ID无效"));
+    if (auto refused = _refuseUnlessInGroup(request, groupId, true))
+        return *refused;
     const QString content = request.field(QStringLiteral("content"));
     if (content.size() > kMaxNoticeLength)
         return badRequest(QStringLiteral("公告内容过长"));
@@ -233,6 +280,8 @@ ApiReply GroupEndpoints::_groupNotice(ApiRequest &request)
     const QString groupId = request.field(QStringLiteral("group_id")).trimmed();
     if (!isValidId(groupId))
         return badRequest(QStringLiteral("群ID无效"));
+    if (auto refused = _refuseUnlessInGroup(request, groupId, false))
+        return *refused;
     QSqlQuery query(m_db);
     query.prepare(QStringLiteral("SELECT content, update_at FROM group_notices WHERE group_id = ?"));
     query.addBindValue(groupId);

@@ -30,6 +30,10 @@ private:
     ApiReply _groupBanList(ApiRequest &request);
     ApiReply _saveGroupNotice(ApiRequest &request);
     ApiReply _groupNotice(ApiRequest &request);
+    // nullopt when the caller may go on: with the IM half's groups, a member
+    // (`needAdmin` false) or an administrator or owner (`needAdmin` true) of `groupId`.
+    std::optional<ApiReply> _refuseUnlessInGroup(const ApiRequest &request, const QString &groupId,
+                                                 bool needAdmin) const;
 
     BackendApi &m_api;
     QSqlDatabase m_db;

@@ -167,6 +167,21 @@ private slots:
                  400);
         QCOMPARE(m_api->get("/api/chat/group-ban-user-list", {{"group_id", group}}).data().value("chat_id_list"),
                  QJsonValue(QJsonArray{"demo_chenwei"}));
+        QCOMPARE(m_api->post("/api/chat/group-ban", {{"group_id", group}, {"chat_ids", m_chatId}, {"type", "1"}}).code(),
+                 400); // not oneself
+
+        // Type 2 lifts a ban.
+        QCOMPARE(m_api->post("/api/chat/group-ban", {{"group_id", group}, {"chat_ids", "demo_wangfang,demo_zhaolei"},
+                                                     {"type", "1"}})
+                     .code(),
+                 200);
+        QCOMPARE(m_api->post("/api/chat/group-ban", {{"group_id", group}, {"chat_ids", "demo_chenwei,demo_zhaolei"},
+                                                     {"type", "2"}})
+                     .code(),
+                 200);
+        QCOMPARE(m_api->get("/api/chat/group-ban-user-list", {{"group_id", group}}).data().value("chat_id_list"),
+                 QJsonValue(QJsonArray{"demo_wangfang"}));
+
         QCOMPARE(m_api->get("/api/chat/group-ban-user-list", {{"group_id", "@TGS#other"}})
                      .data()
                      .value("chat_id_list")
