@@ -1,0 +1,167 @@
+// Renders one screen of the client offscreen into a PNG, so that a person can
+// look at it without a display:
+//
+//   zelko-screenshot --screen NAME --out FILE.png [--size WxH] [--settle MS]
+//
+// The screen runs in its own AppContext with a temporary preferences store
+// (nothing of the user's is read or written). Names: see kScreens below;
+// adding a screen is one line there.
+
+#include "app/my_app.h"
+#include "account/auth_notifier.h"
+#include "common/app_config.h"
+#include "common/logging.h"
+#include "context/app_context.h"
+#include "platform/preferences_store.h"
+#include "ui/theme/theme.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace zelko;
+
+namespace {
+
+// Runs the event loop for `ms` milliseconds (layouts, queued calls, loads).
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Waits until the automatic sign-in of a fresh context has finished, so that
+// it cannot overwrite a state set afterwards.
+void waitForRestore(AppContext &context)
+{
+    AuthNotifier &auth = context.loginProvider();
+    if (auth.isRestored())
+        return;
+    QEventLoop loop;
+    QObject::connect(&auth, &AuthNotifier::restored, &loop, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+std::unique_ptr<QWidget> signedOutRoot(AppContext &context)
+{
+    waitForRestore(context);
+    return std::make_unique<MyApp>(context);
+}
+
+// The root window signed in as a demo user (no backend involved).
+std::unique_ptr<QWidget> signedInRoot(AppContext &context)
+{
+    waitForRestore(context);
+    backend::LoginRsp rsp;
+    rsp.userInfo.id = QStringLiteral("10001");
+    rsp.userInfo.nickname = QStringLiteral("演示用户");
+    rsp.userInfo.chatId = QStringLiteral("demo_10001");
+    context.loginProvider().set(LoginState{true, rsp});
+    return std::make_unique<MyApp>(context);
+}
+
+// What a multi-window host's secondary window shows: a blank page.
+std::unique_ptr<QWidget> secondaryWindow(AppContext &)
+{
+    auto window = std::make_unique<QWidget>();
+    window->setWindowTitle(MyApp::kTitle);
+    return window;
+}
+
+struct Screen
+{
+    QString name;
+    QSize size;
+    std::function<std::unique_ptr<QWidget>(AppContext &)> make;
+};
+
+const std::vector<Screen> &screens()
+{
+    static const std::vector<Screen> kScreens = {
+        {QStringLiteral("login"), {1000, 700}, signedOutRoot},
+        {QStringLiteral("home"), {1000, 700}, signedInRoot},
+        {QStringLiteral("secondary"), {400, 700}, secondaryWindow},
+    };
+    return kScreens;
+}
+
+QStringList screenNames()
+{
+    QStringList names;
+    for (const Screen &screen : screens())
+        names << screen.name;
+    return names;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("zelko-screenshot"));
+    installLogFormat();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Renders a screen of the client to PNG."));
+    parser.addHelpOption();
+    const QCommandLineOption screenOption(QStringLiteral("screen"),
+        QStringLiteral("Screen: %1.").arg(screenNames().join(QStringLiteral(", "))), QStringLiteral("name"));
+    const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("PNG file to write."), QStringLiteral("file"));
+    const QCommandLineOption sizeOption(QStringLiteral("size"), QStringLiteral("Window size (default: the screen's own)."),
+                                        QStringLiteral("WxH"));
+    const QCommandLineOption settleOption(QStringLiteral("settle"),
+        QStringLiteral("Milliseconds to let the screen settle before the grab."), QStringLiteral("ms"), QStringLiteral("300"));
+    parser.addOptions({screenOption, outOption, sizeOption, settleOption});
+    parser.process(app);
+
+    QTextStream err(stderr);
+    const QString name = parser.value(screenOption);
+    const auto screen = std::find_if(screens().begin(), screens().end(),
+                                     [&](const Screen &s) { return s.name == name; });
+    if (screen == screens().end() || !parser.isSet(outOption)) {
+        err << "usage: zelko-screenshot --screen " << screenNames().join(QLatin1Char('|'))
+            << " --out FILE.png [--size WxH]\n";
+        return 2;
+    }
+    QSize size = screen->size;
+    if (parser.isSet(sizeOption)) {
+        const QStringList parts = parser.value(sizeOption).split(QLatin1Char('x'));
+        size = parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
+        if (size.width() <= 0 || size.height() <= 0) {
+            err << "--size wants WxH, for example 1000x700\n";
+            return 2;
+        }
+    }
+
+    theme::apply(app);
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        err << "cannot create a temporary folder\n";
+        return 1;
+    }
+    AppContext context(AppConfig::load(QApplication::arguments()),
+                       std::make_unique<PreferencesStore>(scratch.filePath(QStringLiteral("preferences.ini"))));
+    std::unique_ptr<QWidget> widget = screen->make(context);
+    widget->resize(size);
+    widget->show();
+    settle(qMax(0, parser.value(settleOption).toInt()));
+
+    const QString out = parser.value(outOption);
+    if (!widget->grab().save(out, "PNG")) {
+        err << "cannot write " << out << '\n';
+        return 1;
+    }
+    QTextStream(stdout) << "wrote " << out << " (" << name << ", " << size.width() << 'x' << size.height() << ")\n";
+    return 0;
+}
