@@ -1,0 +1,83 @@
+#include "ui/components/toast_util.h"
+
+#include "common/logging.h"
+#include "ui/theme/theme.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+
+namespace zelko {
+
+namespace {
+
+const char *const kToastName = "zelkoToast";
+constexpr int kBottomMargin = 48;
+
+} // namespace
+
+Toast::Toast(QWidget *window, const QString &text, bool success)
+    : QLabel(window), m_success(success)
+{
+    setObjectName(QLatin1String(kToastName));
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    setWordWrap(true);
+    setAlignment(Qt::AlignCenter);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_StyledBackground);
+    const QColor background = success ? theme::successGreen() : theme::failureRed();
+    setStyleSheet(QStringLiteral("QLabel#%1 { background-color: %2; color: white; border-radius: 6px;"
+                                 " padding: 8px 18px; font-size: 14px; }")
+                      .arg(QLatin1String(kToastName), background.name()));
+    window->installEventFilter(this);
+    reposition();
+}
+
+bool Toast::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parent() && event->type() == QEvent::Resize)
+        reposition();
+    return QLabel::eventFilter(watched, event);
+}
+
+void Toast::reposition()
+{
+    const QWidget *window = parentWidget();
+    const int maxWidth = qMax(120, window->width() * 4 / 5);
+    setMaximumWidth(maxWidth);
+    const QSize size = sizeHint().boundedTo(QSize(maxWidth, window->height()));
+    const int height = qMax(size.height(), heightForWidth(size.width()));
+    setGeometry((window->width() - size.width()) / 2,
+                qMax(0, window->height() - height - kBottomMargin), size.width(), height);
+}
+
+Toast *ToastUtil::show(QWidget *screen, const QString &text, bool success,
+                       std::chrono::milliseconds displayTime)
+{
+    QWidget *window = screen ? screen->window() : QApplication::activeWindow();
+    if (!window) {
+        qCWarning(lcUi) << "a notice was dropped: no window to show it in";
+        return nullptr;
+    }
+    // One notice per window: the newest replaces the one still shown.
+    for (Toast *old : window->findChildren<Toast *>(QString(), Qt::FindDirectChildrenOnly)) {
+        old->hide();
+        old->deleteLater();
+    }
+    auto *toast = new Toast(window, text, success);
+    toast->show();
+    toast->raise();
+    QTimer::singleShot(displayTime, toast, &QObject::deleteLater);
+    return toast;
+}
+
+std::function<void(const QString &, bool)> ToastUtil::notifier(QWidget *screen)
+{
+    return [guard = QPointer<QWidget>(screen)](const QString &text, bool success) {
+        if (guard)
+            show(guard, text, success);
+    };
+}
+
+} // namespace zelko
