@@ -39,6 +39,8 @@ AppConfig AppConfig::load(const QStringList &arguments)
         } catch (const YAML::Exception &e) {
             qCWarning(lcApp) << "config/dev.yaml is not valid YAML:" << e.what();
         }
+    } else {
+        qCWarning(lcApp) << "the compiled-in settings are missing; only the environment and arguments apply";
     }
     for (const QString &key : keys()) {
         const QByteArray env = qgetenv(environmentName(key).toLatin1().constData());
