@@ -153,6 +153,35 @@ private slots:
         QCOMPARE(m_api->plainGet("/health").json.value("status").toString(), QStringLiteral("ok"));
     }
 
+    // Garbage of every kind to every endpoint: a failure envelope each time,
+    // and the server keeps answering.
+    void everyEndpointSurvivesGarbage()
+    {
+        const QStringList paths = {
+            "/api/login/login", "/api/sms/send-code", "/api/user/forget-password", "/api/user/change-password",
+            "/api/user/save", "/api/user-device/delete", "/api/user/bind-invite-code", "/api/upload/upload",
+            "/api/complaint/save", "/api/chat/group-revoke-msg", "/api/chat/group-ban",
+            "/api/chat/save-group-notification"};
+        const QList<QPair<QByteArray, QByteArray>> payloads = {
+            {"application/x-www-form-urlencoded", "%%%=%zz&=&&=x&a=%"},
+            {"application/x-www-form-urlencoded", QByteArray("\x00\x01\xff=\xfe", 6)},
+            {"multipart/form-data", "--x\r\n\r\n"},
+            {"multipart/form-data; boundary=", "----\r\n"},
+            {"multipart/form-data; boundary=b", "--b\r\nContent-Disposition: form-data\r\n\r\nv\r\n--b--"},
+            {"multipart/form-data; boundary=b",
+             "--b\r\nContent-Disposition: form-data; name=\"file[]\"; filename=\"\xff\"\r\n\r\nv\r\n--b--"},
+            {"text/plain", "hello"},
+        };
+        for (const QString &path : paths) {
+            for (const auto &[type, body] : payloads) {
+                const auto reply = m_api->rawPost(path, type, body);
+                QVERIFY2(reply.httpStatus == 200 && reply.code() != 200 && reply.code() != -1,
+                         qPrintable(path + " " + QString::fromLatin1(type) + " -> " + QString::fromUtf8(reply.body)));
+            }
+        }
+        QCOMPARE(m_api->plainGet("/health").json.value("status").toString(), QStringLiteral("ok"));
+    }
+
     void wrongFieldValues_data()
     {
         QTest::addColumn<QString>("path");
