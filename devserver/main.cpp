@@ -47,6 +47,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "zelko-devserver: --port needs a number from 0 to 65535\n");
         return 2;
     }
+    if (parser.isSet(seed) && parser.value(seed) != QLatin1String("demo")) {
+        std::fprintf(stderr, "zelko-devserver: the only seed is \"demo\"\n");
+        return 2;
+    }
     devserver::DevServer::Options options;
     options.port = quint16(portNumber);
     options.dataDir = parser.isSet(data)
@@ -57,10 +61,6 @@ int main(int argc, char *argv[])
     devserver::DevServer server(options, AppConfig::load(QCoreApplication::arguments()));
     if (!server.start())
         return 1;
-    if (parser.isSet(seed) && parser.value(seed) != QLatin1String("demo")) {
-        std::fprintf(stderr, "zelko-devserver: the only seed is \"demo\"\n");
-        return 2;
-    }
     devserver::BackendApi backend(server);
     if (!backend.start())
         return 1;
