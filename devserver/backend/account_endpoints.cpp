@@ -311,8 +311,10 @@ ApiReply AccountEndpoints::_userInfo(ApiRequest &request)
         return ApiReply::fail(ApiCode::NotFound, QStringLiteral("用户不存在"));
     if (uid != request.callerUid)
         return ApiReply::ok(QJsonObject{{QStringLiteral("user_info"), publicProfileJson(*account)}});
-    return ApiReply::ok(QJsonObject{
-        {QStringLiteral("user_info"), userInfoJson(*account, request.callerToken, _issueUserSig(*account))}});
+    // Oneself also gets the search switches, which a profile save sends back.
+    QJsonObject info = userInfoJson(*account, request.callerToken, _issueUserSig(*account));
+    info.insert(QStringLiteral("disable_search_type"), account->disableSearchType);
+    return ApiReply::ok(QJsonObject{{QStringLiteral("user_info"), info}});
 }
 
 ApiReply AccountEndpoints::_saveProfile(ApiRequest &request)

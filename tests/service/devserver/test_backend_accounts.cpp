@@ -309,6 +309,13 @@ private slots:
 
         // "2" in disable_search_type: not found by phone any more, still by user number.
         QCOMPARE(api.post("/api/user/save", {{"disable_search_type", "2"}}).code(), 200);
+        QCOMPARE(api.get("/api/user/user-info", {{"uid", uid}})
+                     .data()
+                     .value("user_info")
+                     .toObject()
+                     .value("disable_search_type")
+                     .toString(),
+                 QStringLiteral("2")); // read back by the client before each profile save
         QCOMPARE(other.get("/api/user/search", {{"keyword", phone}, {"is_qrcode", "0"}}).code(), 404);
         QCOMPARE(other.get("/api/user/search", {{"keyword", chatNo}, {"is_qrcode", "0"}}).code(), 200);
     }
