@@ -159,14 +159,15 @@ std::optional<FileCache::CachedFile> FileCache::getFileFromCache(const QString &
     return cachedFile(url, *it);
 }
 
-QCoro::Task<std::optional<FileCache::CachedFile>> FileCache::getSingleFile(const QString &url)
+QCoro::Task<std::optional<FileCache::CachedFile>> FileCache::getSingleFile(QString url)
 {
-    if (std::optional<CachedFile> cached = getFileFromCache(url))
+    std::optional<CachedFile> cached = getFileFromCache(url);
+    if (cached)
         co_return cached;
     co_return co_await downloadFile(url);
 }
 
-QCoro::Task<std::optional<FileCache::CachedFile>> FileCache::downloadFile(const QString &url)
+QCoro::Task<std::optional<FileCache::CachedFile>> FileCache::downloadFile(QString url)
 {
     if (!isFetchableUrl(url)) {
         qCWarning(lcPlatform).noquote() << "Refusing to download a non-http(s) URL";

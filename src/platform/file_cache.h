@@ -27,6 +27,8 @@ class FileCache : public QObject
 {
     Q_OBJECT
 public:
+    // (Coroutines take their texts by value: a caller's temporary may be gone
+    // before they resume.)
     struct Settings
     {
         QString folder;    // relative to the base folder (the temporary directory)
@@ -62,10 +64,10 @@ public:
 
     // Downloads `url` (again, if cached) into the cache and returns the file;
     // nothing on a refused URL, a network or HTTP error.
-    QCoro::Task<std::optional<CachedFile>> downloadFile(const QString &url);
+    QCoro::Task<std::optional<CachedFile>> downloadFile(QString url);
 
     // The cached file, or a download when there is none.
-    QCoro::Task<std::optional<CachedFile>> getSingleFile(const QString &url);
+    QCoro::Task<std::optional<CachedFile>> getSingleFile(QString url);
 
     // The path the file of `url` has (or would have) in the cache.
     QString filePathFor(const QString &url) const;

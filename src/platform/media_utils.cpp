@@ -88,7 +88,7 @@ bool fail(const QString &error)
 
 } // namespace
 
-QCoro::Task<bool> MediaUtils::getThumbnail(const QString &videoPath, const QString &thumbnailPath,
+QCoro::Task<bool> MediaUtils::getThumbnail(QString videoPath, QString thumbnailPath,
                                            std::chrono::milliseconds timeout)
 {
     if (!QFileInfo(videoPath).isFile())

@@ -20,7 +20,7 @@ public:
     // JPEG of quality 80. False on any failure (no such file, not a video, no
     // frame within `timeout`, unwritable target). Logs "保存成功: " + path
     // or "生成失败: " + the error.
-    static QCoro::Task<bool> getThumbnail(const QString &videoPath, const QString &thumbnailPath,
+    static QCoro::Task<bool> getThumbnail(QString videoPath, QString thumbnailPath,
                                           std::chrono::milliseconds timeout = std::chrono::seconds(10));
 };
 
