@@ -90,12 +90,8 @@ std::optional<QString> parseMultipart(const QByteArray &body, const QByteArray &
         const auto name = utf8(headerParameter(disposition, "name"));
         if (!name || name->isEmpty())
             return QStringLiteral("multipart part without a valid name");
-        const bool isFile = disposition.contains("filename");
-        if (isFile) {
-            const auto fileName = utf8(headerParameter(disposition, "filename"));
-            if (!fileName)
-                return QStringLiteral("file name is not valid UTF-8");
-            out.files.append({*name, *fileName, content});
+        if (disposition.contains("filename=")) {
+            out.files.append({*name, content});
         } else {
             const auto value = utf8(content);
             if (!value)

@@ -12,10 +12,10 @@ class QHttpServerRequest;
 namespace zelko::devserver {
 
 // One file part of a multipart body.
+// (The client's file name is not kept: stored files are named by their bytes.)
 struct UploadedFile
 {
     QString fieldName;
-    QString fileName;
     QByteArray bytes;
 };
 
