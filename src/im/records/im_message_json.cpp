@@ -33,12 +33,12 @@ ImTextElem textFromJson(const QJsonObject &o)
 
 QJsonObject customToJson(const ImCustomElem &e)
 {
-    return QJsonObject{{"data"_L1, e.data}, {"desc"_L1, e.desc}, {"extension"_L1, e.extension}};
+    return QJsonObject{{"data"_L1, e.data}, {"desc"_L1, e.desc}};
 }
 
 ImCustomElem customFromJson(const QJsonObject &o)
 {
-    return ImCustomElem{readString(o, "data"_L1), readString(o, "desc"_L1), readString(o, "extension"_L1)};
+    return ImCustomElem{readString(o, "data"_L1), readString(o, "desc"_L1)};
 }
 
 QJsonObject imageToJson(const ImImageElem &e)
@@ -47,11 +47,9 @@ QJsonObject imageToJson(const ImImageElem &e)
     for (const ImImage &v : e.imageList) {
         variants.append(QJsonObject{
             {"type"_L1, v.type},
-            {"uuid"_L1, v.uuid},
             {"url"_L1, v.url},
             {"width"_L1, v.width},
             {"height"_L1, v.height},
-            {"size"_L1, v.size},
         });
     }
     return QJsonObject{{"path"_L1, e.path}, {"imageList"_L1, variants}};
@@ -68,11 +66,9 @@ ImImageElem imageFromJson(const QJsonObject &o)
         const QJsonObject v = entry.toObject();
         ImImage image;
         image.type = readInt(v, "type"_L1);
-        image.uuid = readString(v, "uuid"_L1);
         image.url = readString(v, "url"_L1);
         image.width = readInt(v, "width"_L1);
         image.height = readInt(v, "height"_L1);
-        image.size = readInt64(v, "size"_L1);
         e.imageList.append(image);
     }
     return e;
@@ -82,9 +78,7 @@ QJsonObject soundToJson(const ImSoundElem &e)
 {
     return QJsonObject{
         {"path"_L1, e.path},
-        {"uuid"_L1, e.uuid},
         {"url"_L1, e.url},
-        {"dataSize"_L1, e.dataSize},
         {"duration"_L1, e.duration},
     };
 }
@@ -93,9 +87,7 @@ ImSoundElem soundFromJson(const QJsonObject &o)
 {
     ImSoundElem e;
     e.path = readString(o, "path"_L1);
-    e.uuid = readString(o, "uuid"_L1);
     e.url = readString(o, "url"_L1);
-    e.dataSize = readInt64(o, "dataSize"_L1);
     e.duration = readInt(o, "duration"_L1);
     return e;
 }
@@ -104,12 +96,9 @@ QJsonObject videoToJson(const ImVideoElem &e)
 {
     return QJsonObject{
         {"videoPath"_L1, e.videoPath},
-        {"videoUuid"_L1, e.videoUuid},
         {"videoUrl"_L1, e.videoUrl},
-        {"videoSize"_L1, e.videoSize},
         {"duration"_L1, e.duration},
         {"snapshotPath"_L1, e.snapshotPath},
-        {"snapshotUuid"_L1, e.snapshotUuid},
         {"snapshotUrl"_L1, e.snapshotUrl},
         {"snapshotWidth"_L1, e.snapshotWidth},
         {"snapshotHeight"_L1, e.snapshotHeight},
@@ -120,12 +109,9 @@ ImVideoElem videoFromJson(const QJsonObject &o)
 {
     ImVideoElem e;
     e.videoPath = readString(o, "videoPath"_L1);
-    e.videoUuid = readString(o, "videoUuid"_L1);
     e.videoUrl = readString(o, "videoUrl"_L1);
-    e.videoSize = readInt64(o, "videoSize"_L1);
     e.duration = readInt(o, "duration"_L1);
     e.snapshotPath = readString(o, "snapshotPath"_L1);
-    e.snapshotUuid = readString(o, "snapshotUuid"_L1);
     e.snapshotUrl = readString(o, "snapshotUrl"_L1);
     e.snapshotWidth = readInt(o, "snapshotWidth"_L1);
     e.snapshotHeight = readInt(o, "snapshotHeight"_L1);
@@ -137,7 +123,6 @@ QJsonObject fileToJson(const ImFileElem &e)
     return QJsonObject{
         {"path"_L1, e.path},
         {"fileName"_L1, e.fileName},
-        {"uuid"_L1, e.uuid},
         {"url"_L1, e.url},
         {"fileSize"_L1, e.fileSize},
     };
@@ -148,7 +133,6 @@ ImFileElem fileFromJson(const QJsonObject &o)
     ImFileElem e;
     e.path = readString(o, "path"_L1);
     e.fileName = readString(o, "fileName"_L1);
-    e.uuid = readString(o, "uuid"_L1);
     e.url = readString(o, "url"_L1);
     e.fileSize = readInt64(o, "fileSize"_L1);
     return e;
@@ -181,7 +165,6 @@ QJsonObject groupTipsToJson(const ImGroupTipsElem &e)
         groupChanges.append(QJsonObject{
             {"type"_L1, c.type},
             {"value"_L1, c.value},
-            {"key"_L1, c.key},
             {"boolValue"_L1, c.boolValue},
             {"intValue"_L1, c.intValue},
         });
@@ -196,7 +179,6 @@ QJsonObject groupTipsToJson(const ImGroupTipsElem &e)
         {"memberList"_L1, imToJsonArray(e.memberList)},
         {"groupChangeInfoList"_L1, groupChanges},
         {"memberChangeInfoList"_L1, memberChanges},
-        {"memberCount"_L1, e.memberCount},
     };
 }
 
@@ -214,7 +196,6 @@ ImGroupTipsElem groupTipsFromJson(const QJsonObject &o)
         e.groupChangeInfoList.append(ImGroupChangeInfo{
             readInt(c, "type"_L1),
             readString(c, "value"_L1),
-            readString(c, "key"_L1),
             readBool(c, "boolValue"_L1),
             readInt64(c, "intValue"_L1),
         });
@@ -226,7 +207,6 @@ ImGroupTipsElem groupTipsFromJson(const QJsonObject &o)
         e.memberChangeInfoList.append(
             ImGroupMemberChangeInfo{readString(c, "userID"_L1), readInt64(c, "muteTime"_L1)});
     }
-    e.memberCount = readInt(o, "memberCount"_L1);
     return e;
 }
 
@@ -272,12 +252,10 @@ QJsonObject ImMessage::toJson() const
         {"userID"_L1, userID},
         {"status"_L1, status},
         {"displayStatus"_L1, displayStatus},
-        {"isSelf"_L1, isSelf},
         {"elemType"_L1, elemType},
         {"groupAtUserList"_L1, QJsonArray::fromStringList(groupAtUserList)},
         {"cloudCustomData"_L1, cloudCustomData},
         {"isOnlineUserOnly"_L1, isOnlineUserOnly},
-        {"revokeReason"_L1, revokeReason},
     };
     writeElem(o, "textElem"_L1, textElem, textToJson);
     writeElem(o, "customElem"_L1, customElem, customToJson);
@@ -313,7 +291,6 @@ ImMessage ImMessage::fromJson(const QJsonObject &json)
     m.userID = readString(json, "userID"_L1);
     m.status = readInt(json, "status"_L1);
     m.displayStatus = readInt(json, "displayStatus"_L1);
-    m.isSelf = readBool(json, "isSelf"_L1);
     m.elemType = readInt(json, "elemType"_L1);
     readElem(json, "textElem"_L1, m.textElem, textFromJson);
     readElem(json, "customElem"_L1, m.customElem, customFromJson);
@@ -331,7 +308,6 @@ ImMessage ImMessage::fromJson(const QJsonObject &json)
     m.senderProfile = readOptional<ImUserProfile>(json, "senderProfile"_L1);
     m.groupMemberInfo = readOptional<ImGroupMemberBrief>(json, "groupMemberInfo"_L1);
     m.revoker = readOptional<ImGroupMemberBrief>(json, "revoker"_L1);
-    m.revokeReason = readString(json, "revokeReason"_L1);
     return m;
 }
 

@@ -276,7 +276,6 @@ QJsonObject ImGroupInfo::toJson() const
         {"recvOpt"_L1, recvOpt},
         {"customInfo"_L1, writeStringMap(customInfo)},
         {"approveOpt"_L1, approveOpt},
-        {"createTime"_L1, createTime},
     };
 }
 
@@ -297,7 +296,6 @@ ImGroupInfo ImGroupInfo::fromJson(const QJsonObject &json)
     g.recvOpt = readInt(json, "recvOpt"_L1);
     g.customInfo = readStringMap(json, "customInfo"_L1);
     g.approveOpt = readInt(json, "approveOpt"_L1, ImGroupAddOpt::Any);
-    g.createTime = readInt64(json, "createTime"_L1);
     return g;
 }
 

@@ -360,7 +360,6 @@ struct ImGroupInfo
     int recvOpt = ImReceiveOpt::Receive; // my receive option
     QMap<QString, QString> customInfo;
     int approveOpt = ImGroupAddOpt::Any; // invite-approval option
-    qint64 createTime = 0;
 
     QJsonObject toJson() const;
     static ImGroupInfo fromJson(const QJsonObject &json);
@@ -432,18 +431,15 @@ struct ImCustomElem
 {
     QString data; // opaque, usually JSON text
     QString desc;
-    QString extension;
     bool operator==(const ImCustomElem &) const = default;
 };
 
 struct ImImage
 {
     int type = ImImageType::Origin;
-    QString uuid;
     QString url;
     int width = 0;
     int height = 0;
-    qint64 size = 0;
     bool operator==(const ImImage &) const = default;
 };
 
@@ -460,9 +456,7 @@ struct ImImageElem
 struct ImSoundElem
 {
     QString path; // local path, sender's device only
-    QString uuid;
     QString url;
-    qint64 dataSize = 0;
     int duration = 0; // seconds
     bool operator==(const ImSoundElem &) const = default;
 };
@@ -470,12 +464,9 @@ struct ImSoundElem
 struct ImVideoElem
 {
     QString videoPath; // local, sender's device only
-    QString videoUuid;
     QString videoUrl;
-    qint64 videoSize = 0;
     int duration = 0; // seconds
     QString snapshotPath;
-    QString snapshotUuid;
     QString snapshotUrl;
     int snapshotWidth = 0;
     int snapshotHeight = 0;
@@ -486,7 +477,6 @@ struct ImFileElem
 {
     QString path; // local path, sender's device only
     QString fileName;
-    QString uuid;
     QString url;
     qint64 fileSize = 0;
     bool operator==(const ImFileElem &) const = default;
@@ -512,7 +502,6 @@ struct ImGroupChangeInfo
 {
     int type = 0; // ImGroupInfoChangeType
     QString value;
-    QString key; // custom-field changes
     bool boolValue = false;
     qint64 intValue = 0;
     bool operator==(const ImGroupChangeInfo &) const = default;
@@ -533,7 +522,6 @@ struct ImGroupTipsElem
     QList<ImGroupMemberBrief> memberList;
     QList<ImGroupChangeInfo> groupChangeInfoList;
     QList<ImGroupMemberChangeInfo> memberChangeInfoList;
-    int memberCount = 0;
     bool operator==(const ImGroupTipsElem &) const = default;
 };
 
@@ -558,7 +546,6 @@ struct ImMessage
     QString userID; // peer of a one-to-one message
     int status = 0;
     int displayStatus = 0; // written by the client; 6 = revoked
-    bool isSelf = false;
     int elemType = ImElemType::None; // type of the first element
 
     std::optional<ImTextElem> textElem;
@@ -578,7 +565,6 @@ struct ImMessage
     std::optional<ImUserProfile> senderProfile;
     std::optional<ImGroupMemberBrief> groupMemberInfo; // sender as a group member
     std::optional<ImGroupMemberBrief> revoker;
-    QString revokeReason;
 
     QJsonObject toJson() const;
     static ImMessage fromJson(const QJsonObject &json);

@@ -64,7 +64,7 @@ ImMessage typingFrom(const QString &sender, const QString &groupID = {})
     m.groupID = groupID;
     m.elemType = ImElemType::Custom;
     m.isOnlineUserOnly = true;
-    m.customElem = ImCustomElem{TypingIndicator::data(), {}, {}};
+    m.customElem = ImCustomElem{TypingIndicator::data(), {}};
     return m;
 }
 
@@ -140,7 +140,6 @@ private slots:
         QVERIFY(m_tim->isListening());
         QCOMPARE(QCoro::waitFor(m_me->sdk.getLoginUser()), alice);
 
-        qWarning() << QCoro::waitFor(m_me->sdk.getLoginStatus()) << QCoro::waitFor(m_me->sdk.getLoginUser());
         // The same user again: no new login (a wrong signature is not even
         // looked at), listeners reinstalled.
         QVERIFY(QCoro::waitFor(m_tim->login(alice, u"not-checked"_s)));
@@ -241,7 +240,6 @@ private slots:
         const auto bobClient = connectPeer(bob, ProfileFieldValue::Invisible);
         const auto carolClient = connectPeer(carol, ProfileFieldValue::Online);
         const auto daveClient = connectPeer(dave, std::nullopt);
-        if (!(bobClient && carolClient && daveClient)) qWarning().noquote() << m_server.output();
         QVERIFY(bobClient && carolClient && daveClient);
 
         m_tim->onUserStatusChanged({

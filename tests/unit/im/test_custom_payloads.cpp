@@ -122,7 +122,7 @@ private slots:
         ImMessage m;
         m.elemType = ImElemType::Custom;
         m.isOnlineUserOnly = true;
-        m.customElem = ImCustomElem{TypingIndicator::data(), {}, {}};
+        m.customElem = ImCustomElem{TypingIndicator::data(), {}};
         QVERIFY(TypingIndicator::isTypingMessage(m));
 
         ImMessage stored = m; // the same data in a stored message is an ordinary message
@@ -167,8 +167,8 @@ private slots:
                  (LocalNotice{u"group_dismissed"_s, u"王五解散了群聊"_s}));
 
         const LocalNotice notice = LocalNotice::groupDismissed(false, u"王五"_s);
-        QCOMPARE(LocalNotice::fromElem(ImCustomElem{notice.text, notice.kind, {}}), notice);
-        QVERIFY(!LocalNotice::fromElem(ImCustomElem{u"x"_s, ContactCard::kDescription, {}}));
+        QCOMPARE(LocalNotice::fromElem(ImCustomElem{notice.text, notice.kind}), notice);
+        QVERIFY(!LocalNotice::fromElem(ImCustomElem{u"x"_s, ContactCard::kDescription}));
         // The notice text is not JSON: as custom data it is an unknown kind.
         QCOMPARE(customPayloadKind(notice.text), CustomPayloadKind::Unknown);
     }

@@ -27,17 +27,15 @@ ImMessage fullMessage()
     m.groupID = u"g1"_s;
     m.status = ImMessageStatus::Revoked;
     m.displayStatus = ImMessageStatus::Revoked;
-    m.isSelf = true;
     m.elemType = ImElemType::Image;
     m.textElem = ImTextElem{u"hi \"there\"\n"_s};
-    m.customElem = ImCustomElem{u"{\"a\":1}"_s, u"[名片]"_s, {}};
+    m.customElem = ImCustomElem{u"{\"a\":1}"_s, u"[名片]"_s};
     m.imageElem = ImImageElem{u"/tmp/a.png"_s,
-                              {ImImage{ImImageType::Origin, u"u0"_s, u"https://x/0"_s, 800, 600, 1234},
-                               ImImage{ImImageType::Thumb, u"u1"_s, u"https://x/1"_s, 200, 150, 99}}};
-    m.soundElem = ImSoundElem{u"/tmp/s.m4a"_s, u"su"_s, u"https://x/s"_s, 777, 12};
-    m.videoElem = ImVideoElem{u"/tmp/v.mp4"_s, u"vu"_s, u"https://x/v"_s, 5'000'000'000LL, 10,
-                              u"/tmp/v.jpg"_s, u"su"_s, u"https://x/vs"_s, 320, 240};
-    m.fileElem = ImFileElem{u"/tmp/f.pdf"_s, u"f.pdf"_s, u"fu"_s, u"https://x/f"_s, 4096};
+                              {ImImage{ImImageType::Origin, u"https://x/0"_s, 800, 600},
+                               ImImage{ImImageType::Thumb, u"https://x/1"_s, 200, 150}}};
+    m.soundElem = ImSoundElem{u"/tmp/s.m4a"_s, u"https://x/s"_s, 12};
+    m.videoElem = ImVideoElem{u"/tmp/v.mp4"_s, u"https://x/v"_s, 10, u"/tmp/v.jpg"_s, u"https://x/vs"_s, 320, 240};
+    m.fileElem = ImFileElem{u"/tmp/f.pdf"_s, u"f.pdf"_s, u"https://x/f"_s, 5'000'000'000LL};
     m.locationElem = ImLocationElem{u"here"_s, 116.4, 39.9};
     m.faceElem = ImFaceElem{3, u"smile"_s};
     ImGroupTipsElem tips;
@@ -45,10 +43,9 @@ ImMessage fullMessage()
     tips.type = ImGroupTipsType::GroupInfoChange;
     tips.opMember = ImGroupMemberBrief{u"u1"_s, u"n"_s, u"c"_s, u"r"_s, u"f"_s};
     tips.memberList = {ImGroupMemberBrief{u"u2"_s, {}, {}, {}, {}}};
-    tips.groupChangeInfoList = {ImGroupChangeInfo{ImGroupInfoChangeType::ShutUpAll, {}, {}, true, 0},
-                                ImGroupChangeInfo{ImGroupInfoChangeType::GroupApproveOpt, {}, {}, false, 2}};
+    tips.groupChangeInfoList = {ImGroupChangeInfo{ImGroupInfoChangeType::ShutUpAll, {}, true, 0},
+                                ImGroupChangeInfo{ImGroupInfoChangeType::GroupApproveOpt, {}, false, 2}};
     tips.memberChangeInfoList = {ImGroupMemberChangeInfo{u"u2"_s, 600}};
-    tips.memberCount = 7;
     m.groupTipsElem = tips;
     m.mergerElem = ImMergerElem{u"群聊的聊天记录"_s, {u"a: 1"_s, u"b: 2"_s}};
     m.groupAtUserList = {kImAtAllUserId, u"u3"_s};
@@ -60,7 +57,6 @@ ImMessage fullMessage()
     m.senderProfile = sender;
     m.groupMemberInfo = ImGroupMemberBrief{u"u1"_s, u"张三"_s, u"card"_s, {}, {}};
     m.revoker = ImGroupMemberBrief{u"u9"_s, u"admin"_s, {}, {}, {}};
-    m.revokeReason = u"spam"_s;
     return m;
 }
 
@@ -237,7 +233,7 @@ private slots:
 
     void imageVariantLookup()
     {
-        const ImImageElem e{{}, {ImImage{ImImageType::Large, {}, u"L"_s, 0, 0, 0}, ImImage{ImImageType::Thumb, {}, u"T"_s, 0, 0, 0}}};
+        const ImImageElem e{{}, {ImImage{ImImageType::Large, u"L"_s, 0, 0}, ImImage{ImImageType::Thumb, u"T"_s, 0, 0}}};
         QCOMPARE(e.image(ImImageType::Thumb)->url, u"T"_s);
         QVERIFY(!e.image(ImImageType::Origin));
     }

@@ -1,0 +1,310 @@
+#include "im/tim_service.h"
+
+#include "common/logging.h"
+#include "im/records/conversation_rows.h"
+#include "im/records/custom_payloads.h"
+#include "im/sdk/im_sdk.h"
+
+#include <QPointer>
+#include <QSet>
+
+namespace zelko {
+
+using namespace Qt::Literals::StringLiterals;
+
+TimService::TimService(ImSdk &sdk, Options options, State<std::optional<ImConversation>> &currentConversation,
+                       State<UserStatusMap> &userStatus, QObject *parent)
+    : QObject(parent),
+      m_sdk(sdk),
+      m_options(std::move(options)),
+      m_currentConversation(currentConversation),
+      m_userStatus(userStatus)
+{
+    m_typingReset.setSingleShot(true);
+    m_typingReset.setInterval(m_options.typingResetMs);
+    connect(&m_typingReset, &QTimer::timeout, this, [this] { m_inputting.set(false); });
+}
+
+TimService::~TimService()
+{
+    // The SDK outlives this service: it must not keep pointers to it.
+    removeAdvancedMsgListener();
+    removeFriendshipListener();
+    removeConversationListener();
+    removeGroupListener();
+}
+
+QCoro::Task<void> TimService::initSdk()
+{
+    if (m_initialised)
+        co_return;
+    QPointer<TimService> self(this);
+    const bool initialised = co_await m_sdk.initSdk(m_options.appId, this);
+    if (self)
+        m_initialised = initialised;
+}
+
+QCoro::Task<bool> TimService::login(const std::optional<QString> &userIDArg,
+                                    const std::optional<QString> &userSigArg)
+{
+    if (!userIDArg || !userSigArg)
+        co_return false;
+    // Copies: the caller's values need not outlive the suspensions below.
+    const QString userID = *userIDArg;
+    const QString userSig = *userSigArg;
+    QPointer<TimService> self(this);
+
+    co_await initSdk();
+    if (!self)
+        co_return false;
+    const int status = co_await m_sdk.getLoginStatus();
+    if (!self)
+        co_return false;
+
+    if (status == ImLoginStatus::Logined) {
+        const QString loggedInUser = co_await m_sdk.getLoginUser();
+        if (!self)
+            co_return false;
+        if (!loggedInUser.isEmpty() && loggedInUser == userID) {
+            _installListeners();
+            co_return true;
+        }
+        co_await m_sdk.logout();
+        if (!self)
+            co_return false;
+    } else if (status == ImLoginStatus::Logining) {
+        qCInfo(lcIm) << "im service 登录中";
+        co_return false;
+    }
+
+    // Never log the signature: only the user ID and the service's answer.
+    const ImResult result = co_await m_sdk.login(userID, userSig);
+    if (!self)
+        co_return false;
+    if (!result.ok()) {
+        qCInfo(lcIm).noquote() << u"im service 登录失败 "_s + result.desc;
+        co_return false;
+    }
+    qCInfo(lcIm).noquote() << u"im service 登录成功 "_s + result.desc;
+    _installListeners();
+    co_return true;
+}
+
+QCoro::Task<void> TimService::logout()
+{
+    QPointer<TimService> self(this);
+    co_await m_sdk.logout();
+    if (!self)
+        co_return;
+    removeAdvancedMsgListener();
+    removeFriendshipListener();
+    removeConversationListener();
+    removeGroupListener();
+}
+
+void TimService::_installListeners()
+{
+    // Each install first removes the one of its kind, so that a second login
+    // never delivers events twice.
+    removeConversationListener();
+    m_sdk.addConversationListener(this);
+    m_conversationListener = true;
+    removeAdvancedMsgListener();
+    m_sdk.addMessageListener(this);
+    m_messageListener = true;
+    removeGroupListener();
+    m_sdk.addGroupListener(this);
+    m_groupListener = true;
+    removeFriendshipListener();
+    m_sdk.addFriendshipListener(this);
+    m_friendshipListener = true;
+}
+
+void TimService::removeAdvancedMsgListener()
+{
+    if (std::exchange(m_messageListener, false))
+        m_sdk.removeMessageListener(this);
+}
+
+void TimService::removeFriendshipListener()
+{
+    if (std::exchange(m_friendshipListener, false))
+        m_sdk.removeFriendshipListener(this);
+}
+
+void TimService::removeConversationListener()
+{
+    if (std::exchange(m_conversationListener, false))
+        m_sdk.removeConversationListener(this);
+}
+
+void TimService::removeGroupListener()
+{
+    if (std::exchange(m_groupListener, false))
+        m_sdk.removeGroupListener(this);
+}
+
+bool TimService::isListening() const
+{
+    return m_conversationListener && m_messageListener && m_groupListener && m_friendshipListener;
+}
+
+// --- SDK listener ----------------------------------------------------------
+
+void TimService::onConnecting()
+{
+    qCInfo(lcIm) << "连接中...";
+}
+
+void TimService::onConnectSuccess()
+{
+    qCInfo(lcIm) << "连接成功";
+}
+
+void TimService::onConnectFailed(int code, const QString &desc)
+{
+    Q_UNUSED(code)
+    qCInfo(lcIm).noquote() << u"连接失败: "_s + desc;
+}
+
+void TimService::onKickedOffline()
+{
+    qCInfo(lcIm) << "被踢下线";
+}
+
+void TimService::onUserSigExpired()
+{
+    qCInfo(lcIm) << "票据过期";
+}
+
+void TimService::onUserStatusChanged(const QList<ImUserStatus> &statuses)
+{
+    _updatePresence(statuses);
+}
+
+// Presence takes the status the service reports, except that a user whose
+// chosen presence ("OLStatus") is "invisible" shows offline.
+QCoro::Task<void> TimService::_updatePresence(QList<ImUserStatus> statuses)
+{
+    QStringList userIDs;
+    for (const ImUserStatus &status : std::as_const(statuses)) {
+        if (!status.userID.isEmpty())
+            userIDs.append(status.userID);
+    }
+    if (userIDs.isEmpty())
+        co_return;
+
+    QPointer<TimService> self(this);
+    const ImResultOf<QList<ImUserProfile>> profiles = co_await m_sdk.getUsersInfo(userIDs);
+    if (!self)
+        co_return;
+    QSet<QString> invisible;
+    if (profiles.ok()) {
+        for (const ImUserProfile &profile : profiles.data) {
+            if (profile.customInfo.value(ImProfileKey::OnlineStatus) == ProfileFieldValue::Invisible)
+                invisible.insert(profile.userID);
+        }
+    }
+
+    UserStatusMap map = m_userStatus.value();
+    for (ImUserStatus status : std::as_const(statuses)) {
+        if (status.userID.isEmpty())
+            continue;
+        if (invisible.contains(status.userID))
+            status.statusType = ImUserStatusType::Offline;
+        map.insert(status.userID, status);
+    }
+    m_userStatus.set(map);
+}
+
+// --- conversation listener -------------------------------------------------
+
+void TimService::onConversationsChanged(const QList<ImConversation> &conversations)
+{
+    qCInfo(lcIm) << "收到会话更新 --- 需要更新会话";
+    const std::optional<ImConversation> &open = m_currentConversation.value();
+    if (!open)
+        return;
+    for (const ImConversation &conversation : conversations) {
+        if (conversation.conversationID == open->conversationID) {
+            m_currentConversation.set(conversation);
+            break;
+        }
+    }
+}
+
+// --- message listener ------------------------------------------------------
+
+void TimService::onNewMessage(const ImMessage &message)
+{
+    if (TypingIndicator::isTypingMessage(message)) {
+        // Only the peer of the open one-to-one conversation is shown typing;
+        // an indicator from anyone else changes nothing.
+        const std::optional<ImConversation> &open = m_currentConversation.value();
+        if (open && open->type == ImConversationType::C2C && !open->userID.isEmpty()
+            && message.sender == open->userID && message.groupID.isEmpty()) {
+            _setTyping();
+        }
+        return;
+    }
+
+    const std::optional<ImConversation> &open = m_currentConversation.value();
+    if (!open || open->conversationID != ConversationId::ofMessage(message)) {
+        qCInfo(lcIm) << "新消息不在当前会话中， 不执行插入";
+        return;
+    }
+    // Inserting it at the top of the open list and clearing the conversation's
+    // unread count wait for the message and conversation services.
+}
+
+void TimService::_setTyping()
+{
+    m_inputting.set(true);
+    m_typingReset.start(); // (re)arms the reset
+}
+
+// --- friendship listener ---------------------------------------------------
+
+void TimService::onFriendInfoChanged(const QList<ImFriendInfo> &friends)
+{
+    _updateFriendPresence(friends);
+}
+
+// A friend who chose "invisible" shows offline; for one who chose "online"
+// the service is asked for the real connection state, since the profile
+// field says nothing about whether the friend is connected.
+QCoro::Task<void> TimService::_updateFriendPresence(QList<ImFriendInfo> friends)
+{
+    UserStatusMap map = m_userStatus.value();
+    bool changed = false;
+    QStringList visible;
+    for (const ImFriendInfo &info : std::as_const(friends)) {
+        const QString &id = info.userID.isEmpty() ? info.userProfile.userID : info.userID;
+        const auto field = info.userProfile.customInfo.constFind(ImProfileKey::OnlineStatus);
+        if (id.isEmpty() || field == info.userProfile.customInfo.constEnd())
+            continue;
+        if (*field == ProfileFieldValue::Invisible) {
+            map.insert(id, ImUserStatus{id, ImUserStatusType::Offline, {}});
+            changed = true;
+        } else if (*field == ProfileFieldValue::Online) {
+            visible.append(id);
+        }
+    }
+    if (changed)
+        m_userStatus.set(map);
+    if (visible.isEmpty())
+        co_return;
+
+    QPointer<TimService> self(this);
+    const ImResultOf<QList<ImUserStatus>> statuses = co_await m_sdk.getUserStatus(visible);
+    if (!self || !statuses.ok())
+        co_return;
+    map = m_userStatus.value();
+    for (const ImUserStatus &status : statuses.data) {
+        if (visible.contains(status.userID))
+            map.insert(status.userID, status);
+    }
+    m_userStatus.set(map);
+}
+
+} // namespace zelko

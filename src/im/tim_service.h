@@ -1,0 +1,108 @@
+#pragma once
+
+#include "common/state.h"
+#include "im/records/im_types.h"
+#include "im/sdk/im_listeners.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <optional>
+
+namespace zelko {
+
+class ImSdk;
+
+// Online statuses by user ID (status type 1 online, 2 offline).
+using UserStatusMap = QMap<QString, ImUserStatus>;
+
+// The IM core: starts the SDK, logs the user in after the backend login,
+// installs the SDK event listeners and turns events into state changes. It is
+// itself the SDK listener and the four event listeners (conversation, message,
+// group, friendship); the SDK must outlive it.
+class TimService : public QObject,
+                   public ImSdkListener,
+                   public ImConversationListener,
+                   public ImMessageListener,
+                   public ImGroupListener,
+                   public ImFriendshipListener
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        QString appId;           // the IM application ID (a setting)
+        int typingResetMs = 1000; // how long one typing indicator shows
+    };
+
+    // `currentConversation` is the open conversation (the conversation list's
+    // holder); `userStatus` the presence map that this service updates.
+    TimService(ImSdk &sdk, Options options, State<std::optional<ImConversation>> &currentConversation,
+               State<UserStatusMap> &userStatus, QObject *parent = nullptr);
+    ~TimService() override;
+
+    // Initialises the SDK once; later calls do nothing.
+    QCoro::Task<void> initSdk();
+    // True when the client is logged in to the IM service as `userID`:
+    // already (same user: listeners reinstalled, no new login) or after a
+    // fresh login (another logged-in user is logged out first). False when an
+    // argument is missing, the SDK is still logging in, or the login fails.
+    QCoro::Task<bool> login(const std::optional<QString> &userID, const std::optional<QString> &userSig);
+    // Logs out of the SDK (waited for), then removes the listeners.
+    QCoro::Task<void> logout();
+
+    void removeAdvancedMsgListener();
+    void removeFriendshipListener();
+    void removeConversationListener();
+    void removeGroupListener();
+
+    bool isInitialised() const { return m_initialised; }
+    // True while all four event listeners are installed.
+    bool isListening() const;
+
+    // The peer of the open one-to-one conversation is typing; true for a
+    // while after each typing indicator.
+    State<bool> &inputtingProvider() { return m_inputting; }
+
+    // --- ImSdkListener
+    void onConnecting() override;
+    void onConnectSuccess() override;
+    void onConnectFailed(int code, const QString &desc) override;
+    void onKickedOffline() override;
+    void onUserSigExpired() override;
+    void onUserStatusChanged(const QList<ImUserStatus> &statuses) override;
+
+    // --- ImConversationListener
+    void onConversationsChanged(const QList<ImConversation> &conversations) override;
+
+    // --- ImMessageListener
+    void onNewMessage(const ImMessage &message) override;
+
+    // --- ImFriendshipListener
+    void onFriendInfoChanged(const QList<ImFriendInfo> &friends) override;
+
+private:
+    void _installListeners();
+    void _setTyping();
+    QCoro::Task<void> _updatePresence(QList<ImUserStatus> statuses);
+    QCoro::Task<void> _updateFriendPresence(QList<ImFriendInfo> friends);
+
+    ImSdk &m_sdk;
+    Options m_options;
+    State<std::optional<ImConversation>> &m_currentConversation;
+    State<UserStatusMap> &m_userStatus;
+    State<bool> m_inputting{false};
+    QTimer m_typingReset;
+
+    bool m_initialised = false;
+    bool m_conversationListener = false;
+    bool m_messageListener = false;
+    bool m_groupListener = false;
+    bool m_friendshipListener = false;
+};
+
+} // namespace zelko
