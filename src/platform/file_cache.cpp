@@ -16,7 +16,12 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QUrl>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace zelko {
 
@@ -84,6 +89,34 @@ bool isShort(const QNetworkReply &reply, qint64 received)
     return announced.isValid() && announced.toLongLong() != received;
 }
 
+// Creates `base`/`relative` one level at a time, checking that every folder
+// below `base` is a real folder of this user (never following a link), and
+// makes each readable by nobody else.
+bool makePrivateFolder(const QString &base, const QString &relative)
+{
+    if (!QDir().mkpath(base))
+        return false;
+    QString path = base;
+    for (const QString &part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path = QDir(path).filePath(part);
+        QFileInfo info(path);
+        if (!info.exists() && !info.isSymLink()) {
+            if (!QDir().mkdir(path))
+                return false;
+            info.refresh();
+        }
+        if (info.isSymLink() || !info.isDir())
+            return false;
+#ifdef Q_OS_UNIX
+        if (info.ownerId() != ::getuid())
+            return false;
+#endif
+        if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 struct FileCache::PendingDownload
@@ -93,13 +126,20 @@ struct FileCache::PendingDownload
 };
 
 FileCache::FileCache(const Settings &settings, const QString &baseFolder, Clock clock, QObject *parent)
-    : QObject(parent), m_settings(settings),
-      m_folder(QDir(baseFolder.isEmpty() ? QDir::tempPath() : baseFolder).filePath(settings.folder)),
-      m_clock(std::move(clock))
+    : QObject(parent), m_settings(settings), m_clock(std::move(clock))
 {
-    if (!QDir().mkpath(m_folder))
-        qCWarning(lcPlatform).noquote() << "Cannot create the cache folder" << m_folder;
-    QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString base = baseFolder.isEmpty() ? QDir::tempPath() : baseFolder;
+    m_folder = QDir(base).filePath(settings.folder);
+    if (!makePrivateFolder(base, settings.folder)) {
+        // On a shared temporary directory (Unix /tmp) another user could own
+        // or redirect the folder and read or plant cached files.
+        const QString own = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        qCWarning(lcPlatform).noquote() << "The cache folder" << m_folder
+                                        << "is not private to this user; using" << own << "instead";
+        m_folder = QDir(own).filePath(settings.folder);
+        if (!makePrivateFolder(own, settings.folder))
+            qCWarning(lcPlatform).noquote() << "Cannot create a private cache folder" << m_folder;
+    }
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(kSaveDelayMs);
     connect(&m_saveTimer, &QTimer::timeout, this, &FileCache::saveIndex);

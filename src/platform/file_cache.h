@@ -22,7 +22,9 @@ namespace zelko {
 // reaches the disk. The index ("<store name>.json" in the folder) survives
 // restarts. Only http and https URLs are fetched; anything else fails at once
 // and is never read from disk. Concurrent downloads of one URL share one
-// request. A failed download leaves no file behind.
+// request. A failed download leaves no file behind. The folder must be this
+// user's own (no link, no other owner; made owner-only): on a shared temporary
+// directory that is not so, the cache moves to the user's cache location.
 class FileCache : public QObject
 {
     Q_OBJECT

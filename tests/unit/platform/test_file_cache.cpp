@@ -7,8 +7,11 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 using namespace zelko;
 
@@ -107,6 +110,7 @@ class FileCacheTest : public QObject
 private slots:
     void initTestCase()
     {
+        QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_server.start());
         QVERIFY(m_http.listen(QHostAddress::LocalHost));
     }
@@ -354,6 +358,40 @@ private slots:
         QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
         left.removeAll(m_settings.storeName + QStringLiteral(".json"));
         QCOMPARE(left, QStringList());
+    }
+    // A folder on the shared temporary directory that another user owns or
+    // redirects is not used: the cache moves to this user's cache location.
+    void folderNotPrivateIsNotUsed_data()
+    {
+        QTest::addColumn<QString>("trap");
+        QTest::newRow("link to elsewhere") << "link";
+        QTest::newRow("other owner") << "owner";
+        QTest::newRow("plain file in the way") << "file";
+    }
+    void folderNotPrivateIsNotUsed()
+    {
+        QFETCH(QString, trap);
+        const QString planted = m_base->filePath(QStringLiteral("zelko"));
+        QTemporaryDir elsewhere;
+        if (trap == QLatin1String("link")) {
+            QVERIFY(QFile::link(elsewhere.path(), planted));
+        } else if (trap == QLatin1String("owner")) {
+            if (::getuid() != 0)
+                QSKIP("needs root to create a folder owned by another user");
+            QVERIFY(QDir().mkpath(planted));
+            QCOMPARE(::chown(planted.toLocal8Bit().constData(), 65534, 65534), 0);
+        } else {
+            QFile file(planted);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        auto cache = makeCache();
+        QVERIFY2(!cache->folder().startsWith(m_base->path()), qPrintable(cache->folder()));
+        QVERIFY(cache->folder().startsWith(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)));
+        QVERIFY(QDir(elsewhere.path()).isEmpty());
+        const auto downloaded = download(*cache, health(QStringLiteral("private")));
+        QVERIFY(downloaded);
+        QVERIFY(downloaded->path.startsWith(cache->folder()));
+        QDir(cache->folder()).removeRecursively();
     }
 };
 
