@@ -1,5 +1,7 @@
 #include "context/app_context.h"
 
+#include "im/sdk/remote_im_sdk.h"
+#include "im/tim_service.h"
 #include "platform/file_cache.h"
 #include "platform/preferences_store.h"
 
@@ -15,6 +17,34 @@ AppContext::~AppContext() = default;
 State<LoginState> &AppContext::loginProvider()
 {
     return lazy(m_loginProvider, [] { return std::make_unique<State<LoginState>>(); });
+}
+
+ImSdk &AppContext::imSdk()
+{
+    return lazy(m_imSdk, [this]() -> std::unique_ptr<ImSdk> {
+        RemoteImSdk::Options options;
+        options.url = QUrl(m_config.imUrl());
+        return std::make_unique<RemoteImSdk>(options);
+    });
+}
+
+TimService &AppContext::timService()
+{
+    return lazy(m_timService, [this] {
+        return std::make_unique<TimService>(imSdk(), TimService::Options{m_config.imAppId()},
+                                            currentConversationProvider(), userStatusProvider());
+    });
+}
+
+State<std::optional<ImConversation>> &AppContext::currentConversationProvider()
+{
+    return lazy(m_currentConversationProvider,
+                [] { return std::make_unique<State<std::optional<ImConversation>>>(); });
+}
+
+State<QMap<QString, ImUserStatus>> &AppContext::userStatusProvider()
+{
+    return lazy(m_userStatusProvider, [] { return std::make_unique<State<QMap<QString, ImUserStatus>>>(); });
 }
 
 FileCache &AppContext::fileManager()

@@ -3,13 +3,16 @@
 #include "account/login_state.h"
 #include "common/app_config.h"
 #include "common/state.h"
+#include "im/records/im_types.h"
 
 #include <memory>
 
 namespace zelko {
 
 class FileCache;
+class ImSdk;
 class PreferencesStore;
+class TimService;
 
 // The state container: it creates every service and state holder lazily, once,
 // on first use, and owns it until the context is destroyed. It is passed by
@@ -34,6 +37,12 @@ public:
     FileCache &fileManager();
     FileCache &cacheManager();
     FileCache &headManager();
+    // The IM service client (RemoteImSdk to the "im_url" setting) and the IM core.
+    ImSdk &imSdk();
+    TimService &timService();
+    // The open conversation; the presence map (status type by user ID).
+    State<std::optional<ImConversation>> &currentConversationProvider();
+    State<QMap<QString, ImUserStatus>> &userStatusProvider();
 
 private:
     template <typename T, typename Make>
@@ -50,6 +59,10 @@ private:
     std::unique_ptr<FileCache> m_fileManager;
     std::unique_ptr<FileCache> m_cacheManager;
     std::unique_ptr<FileCache> m_headManager;
+    std::unique_ptr<State<std::optional<ImConversation>>> m_currentConversationProvider;
+    std::unique_ptr<State<QMap<QString, ImUserStatus>>> m_userStatusProvider;
+    std::unique_ptr<ImSdk> m_imSdk; // declared before TimService: it outlives it
+    std::unique_ptr<TimService> m_timService;
 };
 
 } // namespace zelko
