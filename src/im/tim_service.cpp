@@ -240,11 +240,13 @@ void TimService::onNewMessage(const ImMessage &message)
     if (TypingIndicator::isTypingMessage(message)) {
         // Only the peer of the open one-to-one conversation is shown typing;
         // an indicator from anyone else changes nothing.
+        // (The conversation ID is the one field every conversation record has.)
         const std::optional<ImConversation> &open = m_currentConversation.value();
-        if (open && open->type == ImConversationType::C2C && !open->userID.isEmpty()
-            && message.sender == open->userID && message.groupID.isEmpty()) {
+        const QString peer = open && open->conversationID.startsWith(ImConversationPrefix::C2C)
+                                 ? open->conversationID.mid(ImConversationPrefix::C2C.size())
+                                 : QString();
+        if (!peer.isEmpty() && message.sender == peer && message.groupID.isEmpty())
             _setTyping();
-        }
         return;
     }
 

@@ -179,6 +179,9 @@ private slots:
         QTest::addColumn<bool>("typing");
         const auto open = [](ImConversation c) { return std::optional<ImConversation>(std::move(c)); };
         QTest::newRow("peer of the open chat") << open(c2cConversation(bob)) << typingFrom(bob) << true;
+        ImConversation byIdOnly;
+        byIdOnly.conversationID = u"c2c_"_s + bob;
+        QTest::newRow("open chat known by its ID only") << open(byIdOnly) << typingFrom(bob) << true;
         QTest::newRow("someone else") << open(c2cConversation(bob)) << typingFrom(carol) << false;
         QTest::newRow("no open chat") << std::optional<ImConversation>() << typingFrom(bob) << false;
         QTest::newRow("open group") << open(groupConversation(u"g1"_s)) << typingFrom(bob, u"g1"_s) << false;
