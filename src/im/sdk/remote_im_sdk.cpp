@@ -73,7 +73,9 @@ QCoro::Task<int> RemoteImSdk::getLoginStatus()
 
 QCoro::Task<QString> RemoteImSdk::getLoginUser()
 {
-    co_return m_userID;
+    // A copy on purpose: this QCoro moves from an lvalue given to co_return,
+    // which would empty the member.
+    co_return QString(m_userID);
 }
 
 QCoro::Task<ImResult> RemoteImSdk::login(const QString &userID, const QString &userSig)
