@@ -81,7 +81,16 @@ int main(int argc, char *argv[])
             QObject::connect(root.get(), &MyApp::firstPaint, &app, [] {
                 QTimer::singleShot(0, qApp, &QCoreApplication::quit);
             });
-        showCentred(*root, QSize(1000, 700));
+        // The automatic sign-in reads the encrypted login record first, so the
+        // window opens straight on the screen of the login state.
+        AuthNotifier &auth = context->loginProvider();
+        if (auth.isRestored()) {
+            showCentred(*root, QSize(1000, 700));
+        } else {
+            QWidget *shown = root.get();
+            QObject::connect(&auth, &AuthNotifier::restored, shown,
+                             [shown] { showCentred(*shown, QSize(1000, 700)); }, Qt::SingleShotConnection);
+        }
         window = std::move(root);
     }
     const int code = QApplication::exec();

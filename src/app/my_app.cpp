@@ -2,6 +2,7 @@
 
 #include "app/router.h"
 #include "context/app_context.h"
+#include "ui/login/auth_view.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -11,12 +12,12 @@ namespace zelko {
 
 namespace {
 
-// The screens of "/login" and "/home" until the login screen and the main
-// layout exist: the location's name on the page background.
-QWidget *makeScreen(const QString &location)
+// The screen of "/home" until the main layout exists: the location's name on
+// the page background.
+QWidget *makeHomePlaceholder()
 {
-    auto *label = new QLabel(location == Router::kLogin ? QStringLiteral("登录") : QStringLiteral("主页"));
-    label->setObjectName(location);
+    auto *label = new QLabel(QStringLiteral("主页"));
+    label->setObjectName(Router::kHome);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
@@ -38,7 +39,11 @@ MyApp::~MyApp() = default;
 
 void MyApp::showLocation(const QString &location)
 {
-    QWidget *next = location == Router::kLogin || location == Router::kHome ? makeScreen(location) : nullptr;
+    QWidget *next = nullptr;
+    if (location == Router::kLogin)
+        next = new AuthView(m_context);
+    else if (location == Router::kHome)
+        next = makeHomePlaceholder();
     if (m_screen) {
         m_stack->removeWidget(m_screen);
         m_screen->deleteLater();

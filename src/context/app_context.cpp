@@ -1,9 +1,14 @@
 #include "context/app_context.h"
 
+#include "account/auth_service.h"
+#include "account/network_test_notifier.h"
+#include "account/storage_service.h"
+#include "backend/api_service_with_logging.h"
 #include "im/sdk/remote_im_sdk.h"
 #include "im/tim_service.h"
 #include "platform/file_cache.h"
 #include "platform/preferences_store.h"
+#include "platform/secret_store.h"
 
 namespace zelko {
 
@@ -14,9 +19,40 @@ AppContext::AppContext(AppConfig config, std::unique_ptr<PreferencesStore> prefe
 
 AppContext::~AppContext() = default;
 
-State<LoginState> &AppContext::loginProvider()
+SecretStore &AppContext::secretStore()
 {
-    return lazy(m_loginProvider, [] { return std::make_unique<State<LoginState>>(); });
+    return lazy(m_secretStore, [this] { return std::make_unique<SecretStore>(*m_preferences); });
+}
+
+StorageService &AppContext::storageService()
+{
+    return lazy(m_storageService, [this] { return std::make_unique<StorageService>(*m_preferences, secretStore()); });
+}
+
+ApiServiceWithLogging &AppContext::apiService()
+{
+    return lazy(m_apiService, [this] {
+        return std::make_unique<ApiServiceWithLogging>(m_config, *m_preferences, storageService());
+    });
+}
+
+AuthNotifier &AppContext::loginProvider()
+{
+    return lazy(m_loginProvider, [this] {
+        return std::make_unique<AuthNotifier>(storageService(), [this]() -> TimService & { return timService(); });
+    });
+}
+
+AuthService &AppContext::authService()
+{
+    return lazy(m_authService, [this] {
+        return std::make_unique<AuthService>(apiService(), loginProvider(), timService());
+    });
+}
+
+NetworkTestNotifier &AppContext::networkTestProvider()
+{
+    return lazy(m_networkTestProvider, [this] { return std::make_unique<NetworkTestNotifier>(apiService()); });
 }
 
 ImSdk &AppContext::imSdk()

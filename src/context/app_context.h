@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/auth_notifier.h"
 #include "account/login_state.h"
 #include "common/app_config.h"
 #include "common/state.h"
@@ -9,9 +10,14 @@
 
 namespace zelko {
 
+class ApiServiceWithLogging;
+class AuthService;
 class FileCache;
 class ImSdk;
+class NetworkTestNotifier;
 class PreferencesStore;
+class SecretStore;
+class StorageService;
 class TimService;
 
 // The state container: it creates every service and state holder lazily, once,
@@ -31,8 +37,15 @@ public:
     const AppConfig &config() const { return m_config; }
     PreferencesStore &preferencesStoreProvider() { return *m_preferences; }
 
-    State<LoginState> &loginProvider();
-
+    // Credentials at rest (login record, "private_token"): OS-encrypted.
+    SecretStore &secretStore();
+    // Local storage; also the backend client's token store.
+    StorageService &storageService();
+    ApiServiceWithLogging &apiService();
+    // The login state; its first read runs the automatic sign-in.
+    AuthNotifier &loginProvider();
+    AuthService &authService();
+    NetworkTestNotifier &networkTestProvider();
     // File caches: files received in messages; videos and media; avatars.
     FileCache &fileManager();
     FileCache &cacheManager();
@@ -55,7 +68,12 @@ private:
 
     AppConfig m_config;
     std::unique_ptr<PreferencesStore> m_preferences;
-    std::unique_ptr<State<LoginState>> m_loginProvider;
+    std::unique_ptr<SecretStore> m_secretStore;
+    std::unique_ptr<StorageService> m_storageService;
+    std::unique_ptr<ApiServiceWithLogging> m_apiService;
+    std::unique_ptr<AuthNotifier> m_loginProvider;
+    std::unique_ptr<AuthService> m_authService;
+    std::unique_ptr<NetworkTestNotifier> m_networkTestProvider;
     std::unique_ptr<FileCache> m_fileManager;
     std::unique_ptr<FileCache> m_cacheManager;
     std::unique_ptr<FileCache> m_headManager;

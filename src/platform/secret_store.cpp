@@ -106,7 +106,7 @@ void SecretStore::fallBackToSession(const QString &reason)
 
 #ifdef Q_OS_WIN
 
-QCoro::Task<std::optional<QString>> SecretStore::read(const QString &key)
+QCoro::Task<std::optional<QString>> SecretStore::read(QString key)
 {
     if (m_sessionOnly)
         co_return m_session.contains(key) ? std::optional(m_session.value(key)) : std::nullopt;
@@ -121,7 +121,7 @@ QCoro::Task<std::optional<QString>> SecretStore::read(const QString &key)
     co_return QString::fromUtf8(*plain);
 }
 
-QCoro::Task<void> SecretStore::write(const QString &key, const QString &value)
+QCoro::Task<void> SecretStore::write(QString key, QString value)
 {
     if (!m_sessionOnly) {
         if (const auto blob = protect(value.toUtf8())) {
@@ -134,7 +134,7 @@ QCoro::Task<void> SecretStore::write(const QString &key, const QString &value)
     m_session.insert(key, value);
 }
 
-QCoro::Task<void> SecretStore::remove(const QString &key)
+QCoro::Task<void> SecretStore::remove(QString key)
 {
     m_session.remove(key);
     m_preferences.remove(key);
@@ -143,7 +143,7 @@ QCoro::Task<void> SecretStore::remove(const QString &key)
 
 #else
 
-QCoro::Task<std::optional<QString>> SecretStore::read(const QString &key)
+QCoro::Task<std::optional<QString>> SecretStore::read(QString key)
 {
     if (!m_sessionOnly) {
         auto *job = new QKeychain::ReadPasswordJob(kService);
@@ -172,7 +172,7 @@ QCoro::Task<std::optional<QString>> SecretStore::read(const QString &key)
     co_return m_session.contains(key) ? std::optional(m_session.value(key)) : std::nullopt;
 }
 
-QCoro::Task<void> SecretStore::write(const QString &key, const QString &value)
+QCoro::Task<void> SecretStore::write(QString key, QString value)
 {
     if (!m_sessionOnly) {
         auto *job = new QKeychain::WritePasswordJob(kService);
@@ -191,7 +191,7 @@ QCoro::Task<void> SecretStore::write(const QString &key, const QString &value)
     m_session.insert(key, value);
 }
 
-QCoro::Task<void> SecretStore::remove(const QString &key)
+QCoro::Task<void> SecretStore::remove(QString key)
 {
     m_session.remove(key);
     if (m_sessionOnly)

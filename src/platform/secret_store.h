@@ -32,10 +32,10 @@ public:
     ~SecretStore() override;
 
     // The secret under `key`, or nothing when none is stored (or it cannot be decrypted).
-    QCoro::Task<std::optional<QString>> read(const QString &key);
+    QCoro::Task<std::optional<QString>> read(QString key);
     // Completes once the secret is stored (persisted, or held for the session).
-    QCoro::Task<void> write(const QString &key, const QString &value);
-    QCoro::Task<void> remove(const QString &key);
+    QCoro::Task<void> write(QString key, QString value);
+    QCoro::Task<void> remove(QString key);
 
     // False once the keychain proved unreachable: secrets then last for this session only.
     bool persistent() const { return !m_sessionOnly; }

@@ -1,0 +1,100 @@
+#include "account/auth_notifier.h"
+
+#include "account/storage_service.h"
+#include "common/logging.h"
+#include "im/tim_service.h"
+
+#include <QJsonDocument>
+#include <QPointer>
+
+namespace zelko {
+
+AuthNotifier::AuthNotifier(StorageService &storage, std::function<TimService &()> tim, QObject *parent)
+    : State<LoginState>(LoginState{}, parent), m_storage(storage), m_tim(std::move(tim))
+{
+    _restore();
+}
+
+void AuthNotifier::publish(LoginState state)
+{
+    ++m_generation;
+    set(std::move(state));
+}
+
+QCoro::Task<void> AuthNotifier::_restore()
+{
+    QPointer<AuthNotifier> self(this);
+    const int generation = m_generation;
+    // The record was saved under the signed-in user's "uid" prefix: look it up
+    // there, and keep that prefix for every per-user value of this run.
+    if (const auto uid = m_storage.lastLoginUid())
+        m_storage.setKeyPrefix(*uid);
+    const std::optional<QString> record = co_await m_storage.getString();
+    if (!self)
+        co_return;
+    if (generation == m_generation && record && !record->isEmpty()) {
+        QJsonParseError parseError{};
+        const QJsonDocument document = QJsonDocument::fromJson(record->toUtf8(), &parseError);
+        QString why;
+        std::optional<backend::LoginRsp> rsp;
+        if (!document.isObject())
+            why = parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                               : QStringLiteral("not a JSON object");
+        else
+            rsp = backend::LoginRsp::fromJson(document.object(), &why);
+        if (rsp) {
+            // The IM login runs on its own; its outcome changes nothing here.
+            m_tim().login(rsp->userInfo.chatId, rsp->userInfo.userSig);
+            set(LoginState{true, std::move(rsp)});
+        } else {
+            // A damaged record: start signed out and drop it, so the next
+            // start does not trip over it again.
+            qCWarning(lcAccount).noquote() << "the stored login record is unreadable (" + why + "); signing out";
+            co_await m_storage.remove();
+            if (!self)
+                co_return;
+            m_storage.clearLastLoginUid();
+        }
+    }
+    m_restored = true;
+    emit restored();
+}
+
+QCoro::Task<void> AuthNotifier::login(std::optional<backend::LoginRsp> rsp)
+{
+    if (!rsp) {
+        publish(LoginState{});
+        co_return;
+    }
+    QPointer<AuthNotifier> self(this);
+    ++m_generation;
+    const QString uid = rsp->userInfo.uid;
+    m_storage.setKeyPrefix(uid);
+    m_storage.setLastLoginUid(uid);
+    auto write = m_storage.setString(QString::fromUtf8(rsp->toJsonText()));
+    co_await std::move(write);
+    if (self)
+        publish(LoginState{true, std::move(rsp)});
+}
+
+QCoro::Task<void> AuthNotifier::logout()
+{
+    QPointer<AuthNotifier> self(this);
+    ++m_generation;
+    m_tim().logout();
+    co_await m_storage.remove();
+    if (!self)
+        co_return;
+    m_storage.clearLastLoginUid();
+    publish(LoginState{});
+}
+
+QCoro::Task<void> AuthNotifier::updateUserInfo(backend::UserInfo userInfo)
+{
+    const backend::LoginRsp rsp{std::move(userInfo)};
+    publish(LoginState{true, rsp});
+    auto write = m_storage.setString(QString::fromUtf8(rsp.toJsonText()));
+    co_await std::move(write);
+}
+
+} // namespace zelko

@@ -1,0 +1,203 @@
+#include "account/auth_service.h"
+
+#include "account/auth_notifier.h"
+#include "backend/api_service_with_logging.h"
+#include "common/logging.h"
+#include "im/tim_service.h"
+
+#include <QPointer>
+
+namespace zelko {
+
+namespace {
+constexpr int kPhoneLength = 11;
+constexpr int kCodeLength = 6;
+constexpr int kPasswordMin = 8;
+constexpr int kPasswordMax = 16;
+constexpr int kLoginByPassword = 1;
+constexpr int kLoginByCode = 0;
+constexpr int kSmsForLogin = 1;
+constexpr int kSmsForRecovery = 2;
+
+// The backend wrappers capture their arguments in request lambdas inside
+// co_await expressions, which GCC 12 destroys twice: a shared text handed to
+// them would lose a reference it never had (and be freed under its owners).
+// They therefore get non-owning views of copies that the calling coroutine's
+// frame keeps alive until the request has finished.
+QString viewOf(const QString &owner)
+{
+    return QString::fromRawData(owner.constData(), owner.size());
+}
+
+std::optional<QString> viewOf(const std::optional<QString> &owner)
+{
+    return owner ? std::optional(viewOf(*owner)) : std::nullopt;
+}
+} // namespace
+
+AuthService::AuthService(ApiServiceWithLogging &api, AuthNotifier &auth, TimService &tim, QObject *parent)
+    : QObject(parent), m_api(api), m_auth(auth), m_tim(tim)
+{
+}
+
+AuthService::~AuthService() = default;
+
+// Lengths count UTF-16 code units; the content is the backend's to judge.
+bool AuthService::checkPhone()
+{
+    const bool ok = m_phone.value().size() == kPhoneLength;
+    m_phoneError.set(ok ? QString() : kPhoneError);
+    return ok;
+}
+
+bool AuthService::checkCode()
+{
+    const bool ok = m_code.value().size() == kCodeLength;
+    m_codeError.set(ok ? QString() : kCodeError);
+    return ok;
+}
+
+bool AuthService::checkPasswordFormat(const QString &text, State<QString> &error)
+{
+    const bool ok = text.size() >= kPasswordMin && text.size() <= kPasswordMax;
+    error.set(ok ? QString() : kPasswordError);
+    return ok;
+}
+
+bool AuthService::loginCheck()
+{
+    const bool phoneOk = checkPhone();
+    const bool codeOk = checkCode();
+    return phoneOk && codeOk;
+}
+
+QCoro::Task<std::optional<QString>> AuthService::passwordLogin()
+{
+    const bool phoneOk = checkPhone();
+    const bool passwordOk = checkPasswordFormat(m_password.value(), m_passwordError);
+    if (!phoneOk || !passwordOk)
+        co_return std::nullopt;
+    auto request = _login(m_password.value(), kLoginByPassword, std::nullopt);
+    co_return co_await std::move(request);
+}
+
+QCoro::Task<std::optional<QString>> AuthService::login()
+{
+    if (!loginCheck())
+        co_return std::nullopt;
+    auto request = m_mode.value() == AuthMode::password ? _login(QString(), kLoginByPassword, std::nullopt)
+                                                        : _login(std::nullopt, kLoginByCode, m_code.value());
+    co_return co_await std::move(request);
+}
+
+QCoro::Task<std::optional<QString>> AuthService::_login(std::optional<QString> password, int type,
+                                                        std::optional<QString> verifyCode)
+{
+    QPointer<AuthService> self(this);
+    const QString phone = m_phone.value();
+    auto request = m_api.login(viewOf(password), viewOf(phone), type, viewOf(verifyCode));
+    const auto result = co_await std::move(request);
+    if (!self || !result.ok())
+        co_return std::nullopt; // no answer: the wrapper has logged why
+    const auto &envelope = result.value();
+    if (!envelope)
+        co_return std::nullopt;
+    if (envelope->code != 200)
+        co_return envelope->msg;
+    if (!envelope->data) {
+        // Success without an account: nobody to sign in, neither here nor in IM.
+        qCWarning(lcAccount) << "the login answer has no account record; staying signed out";
+        co_return envelope->msg.isEmpty() ? QStringLiteral("登录失败") : envelope->msg;
+    }
+    const backend::LoginRsp rsp = *envelope->data;
+    // The login state follows once the record is stored; the IM login runs meanwhile.
+    m_auth.login(rsp);
+    auto imLogin = m_tim.login(rsp.userInfo.chatId, rsp.userInfo.userSig);
+    co_await std::move(imLogin);
+    co_return QString();
+}
+
+QCoro::Task<void> AuthService::sendLoginSmsCode()
+{
+    return _sendSmsCode(kSmsForLogin, m_smsCountdown);
+}
+
+QCoro::Task<void> AuthService::sendFindPasswordSmsCode()
+{
+    return _sendSmsCode(kSmsForRecovery, m_findPasswordCountdown);
+}
+
+QCoro::Task<void> AuthService::_sendSmsCode(int type, Countdown &countdown)
+{
+    if (!checkPhone())
+        co_return;
+    // One request per 60 seconds: nothing is sent while the countdown runs or
+    // while the previous request waits for its answer.
+    bool &pending = type == kSmsForLogin ? m_loginSmsPending : m_recoverySmsPending;
+    if (countdown.isRunning() || pending)
+        co_return;
+    pending = true;
+    QPointer<AuthService> self(this);
+    const QString phone = m_phone.value();
+    auto request = m_api.sendSmsCode(viewOf(phone), type);
+    const auto result = co_await std::move(request);
+    if (!self)
+        co_return;
+    pending = false;
+    if (!result.ok() || result.value().value(QStringLiteral("code")).toInt(-1) != 200)
+        co_return;
+    m_code.set({});
+    countdown.start();
+}
+
+QCoro::Task<std::optional<QString>> AuthService::findPassword()
+{
+    const bool phoneOk = checkPhone();
+    const bool codeOk = checkCode();
+    const bool passwordOk = checkPasswordFormat(m_password.value(), m_passwordError);
+    const bool confirmOk = checkPasswordFormat(m_confirm.value(), m_confirmError);
+    if (!phoneOk || !codeOk || !passwordOk || !confirmOk)
+        co_return std::nullopt;
+    QPointer<AuthService> self(this);
+    const QString password = m_password.value();
+    const QString confirm = m_confirm.value();
+    const QString phone = m_phone.value();
+    const QString code = m_code.value();
+    auto request = m_api.forgetPassword(viewOf(password), viewOf(confirm), viewOf(phone), viewOf(code));
+    const auto result = co_await std::move(request);
+    if (!self || !result.ok())
+        co_return std::nullopt;
+    const QJsonObject answer = result.value();
+    if (answer.value(QStringLiteral("code")).toInt(-1) == 200) {
+        _reset();
+        m_mode.set(AuthMode::password);
+        co_return QString();
+    }
+    co_return answer.value(QStringLiteral("msg")).toString();
+}
+
+void AuthService::changeLoginType()
+{
+    m_mode.set(m_mode.value() == AuthMode::sms ? AuthMode::password : AuthMode::sms);
+    _reset();
+}
+
+void AuthService::changeToForgetPassword()
+{
+    m_mode.set(AuthMode::forget);
+    _reset();
+}
+
+void AuthService::_reset()
+{
+    clearPhoneError();
+    clearCodeError();
+    clearPasswordError();
+    clearConfirmPasswordError();
+    m_passwordVisible.set(false);
+    m_code.set({});
+    m_password.set({});
+    m_confirm.set({});
+}
+
+} // namespace zelko

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "common/state.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+namespace zelko {
+
+// One text field of the login screen: a grey label above an outlined box
+// (4 px corners) holding a leading icon, the input and, for passwords, an eye
+// button; the error text of its error holder shows below while not empty.
+class AuthTextField : public QWidget
+{
+    Q_OBJECT
+public:
+    AuthTextField(const QString &label, const QString &iconName, QWidget *parent = nullptr);
+
+    QLineEdit *lineEdit() const { return m_edit; }
+    QLabel *errorLabel() const { return m_error; }
+    QToolButton *eyeButton() const { return m_eye; }
+
+    void setHint(const QString &hint);
+    // Two-way binding to `input`; every edit also calls `onEdit` (the clear
+    // operation of the field's error). `error` may be null (no message shown).
+    void bind(State<QString> &input, State<QString> *error, std::function<void()> onEdit);
+    // Hides the text with "•" unless `visible` is true; the eye button calls `toggle`.
+    void makePassword(State<bool> &visible, std::function<void()> toggle);
+
+signals:
+    void returnPressed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void showFocus(bool focused);
+
+    QFrame *m_box;
+    QLineEdit *m_edit;
+    QLabel *m_error;
+    QToolButton *m_eye = nullptr;
+};
+
+} // namespace zelko

@@ -1,0 +1,402 @@
+#include "ui/login/auth_view.h"
+
+#include "account/auth_service.h"
+#include "account/network_test_notifier.h"
+#include "context/app_context.h"
+#include "ui/components/toast_util.h"
+#include "ui/login/auth_text_field.h"
+#include "ui/login/brand_panel.h"
+#include "ui/login/login_icons.h"
+#include "ui/theme/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zelko {
+
+namespace {
+
+const QString kPrimaryStyle = QStringLiteral(
+    "QPushButton { background: #1890ff; color: white; font-size: 14px; font-weight: bold;"
+    " border: none; border-radius: 4px; }"
+    "QPushButton:hover { background: #40a9ff; }"
+    "QPushButton:pressed { background: #096dd9; }");
+const QString kOutlinedStyle = QStringLiteral(
+    "QPushButton { background: white; color: #1890ff; font-size: 14px; border: 1px solid #d9d9d9;"
+    " border-radius: 4px; }"
+    "QPushButton:hover { border-color: #1890ff; }"
+    "QPushButton:disabled { color: #bfbfbf; background: #f5f5f5; }");
+const QString kLinkStyle = QStringLiteral(
+    "QPushButton { border: none; background: transparent; color: %1; font-size: %2px; padding: 0; }"
+    "QPushButton:hover { text-decoration: underline; }");
+const QString kNetworkStyle = QStringLiteral(
+    "QPushButton { border: none; background: transparent; color: #595959; font-size: 12px; padding: 0; }"
+    "QPushButton:disabled { color: #8c8c8c; }");
+constexpr QSize kNetworkIconSize(14, 14);
+
+QLabel *plainLabel(const QString &text, const QString &objectName, int pixelSize, bool bold, const QString &color)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(color));
+    return label;
+}
+
+QPushButton *linkButton(const QString &text, const QString &objectName, const QString &color, int pixelSize)
+{
+    auto *link = new QPushButton(text);
+    link->setObjectName(objectName);
+    link->setFlat(true);
+    link->setCursor(Qt::PointingHandCursor);
+    link->setStyleSheet(kLinkStyle.arg(color).arg(pixelSize));
+    return link;
+}
+
+// One frame of the small progress spinner: an arc turned by `angle` degrees.
+QIcon spinnerFrame(int angle, qreal devicePixelRatio)
+{
+    QPixmap pixmap(kNetworkIconSize * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(theme::brandBlue(), 1.8, Qt::SolidLine, Qt::RoundCap));
+    const QRectF box(1.5, 1.5, kNetworkIconSize.width() - 3, kNetworkIconSize.height() - 3);
+    painter.drawArc(box, -angle * 16, 270 * 16);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+AuthView::AuthView(AppContext &context, QWidget *parent)
+    : QWidget(parent), m_context(context), m_auth(context.authService()), m_network(context.networkTestProvider())
+{
+    setObjectName(QStringLiteral("/login"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(new BrandPanel(context.config().brandName(), context.config().brandSlogan()), 3);
+    row->addWidget(buildFormPanel(), 4);
+
+    connect(&m_auth.authModeProvider(), &StateSignals::changed, this, &AuthView::showMode);
+    connect(&m_network, &StateSignals::changed, this, [this] { showNetworkStatus(true); });
+    showMode();
+    showNetworkStatus(false);
+}
+
+AuthView::~AuthView() = default;
+
+QWidget *AuthView::buildFormPanel()
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("formPanel"));
+    panel->setAutoFillBackground(true);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    panel->setPalette(palette);
+
+    auto *outer = new QVBoxLayout(panel);
+    outer->setContentsMargins(60, 24, 60, 24);
+    outer->addStretch(1);
+
+    auto *content = new QWidget;
+    content->setMaximumWidth(400);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    m_title = plainLabel({}, QStringLiteral("title"), 24, true, theme::textColor().name());
+    m_subtitle = plainLabel({}, QStringLiteral("subtitle"), 13, false, QStringLiteral("#8c8c8c"));
+    column->addWidget(m_title);
+    column->addWidget(m_subtitle);
+    column->addSpacing(20);
+
+    m_forms = new QStackedWidget;
+    m_forms->addWidget(buildSmsForm());
+    m_forms->addWidget(buildPasswordForm());
+    m_forms->addWidget(buildForgetForm());
+    column->addWidget(m_forms);
+    column->addSpacing(16);
+    column->addWidget(buildBottomRow());
+
+    outer->addWidget(content, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+    return panel;
+}
+
+AuthTextField *AuthView::phoneField(const QString &label, const QString &icon, const QString &hint)
+{
+    auto *field = new AuthTextField(label, icon);
+    field->setObjectName(QStringLiteral("phoneField"));
+    field->setHint(hint);
+    field->bind(m_auth.phoneInput(), &m_auth.phoneErrorProvider(), [this] { m_auth.clearPhoneError(); });
+    return field;
+}
+
+AuthTextField *AuthView::codeField()
+{
+    auto *field = new AuthTextField(QStringLiteral("短信验证码"), QStringLiteral("lock"));
+    field->setObjectName(QStringLiteral("codeField"));
+    field->bind(m_auth.codeInput(), &m_auth.codeErrorProvider(), [this] { m_auth.clearCodeError(); });
+    return field;
+}
+
+AuthTextField *AuthView::passwordField(const QString &label, const QString &hint)
+{
+    auto *field = new AuthTextField(label, QStringLiteral("lock"));
+    field->setObjectName(QStringLiteral("passwordField"));
+    field->setHint(hint);
+    field->bind(m_auth.passwordInput(), &m_auth.passwordErrorProvider(), [this] { m_auth.clearPasswordError(); });
+    // One flag for every password field of the screen.
+    field->makePassword(m_auth.passwordVisibleProvider(), [this] {
+        m_auth.passwordVisibleProvider().set(!m_auth.passwordVisibleProvider().value());
+    });
+    return field;
+}
+
+AuthTextField *AuthView::confirmField()
+{
+    auto *field = new AuthTextField(QStringLiteral("确认新密码"), QStringLiteral("lock"));
+    field->setObjectName(QStringLiteral("confirmField"));
+    field->setHint(QStringLiteral("输入新密码"));
+    field->bind(m_auth.confirmPasswordInput(), &m_auth.confirmPasswordErrorProvider(),
+                [this] { m_auth.clearConfirmPasswordError(); });
+    field->makePassword(m_auth.passwordVisibleProvider(), [this] {
+        m_auth.passwordVisibleProvider().set(!m_auth.passwordVisibleProvider().value());
+    });
+    return field;
+}
+
+QPushButton *AuthView::codeButton(Countdown &countdown, QCoro::Task<void> (AuthService::*send)())
+{
+    auto *button = new QPushButton;
+    button->setObjectName(QStringLiteral("codeButton"));
+    button->setFixedSize(120, 50);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(kOutlinedStyle);
+    const auto show = [button, &countdown] {
+        const int left = countdown.value();
+        button->setText(left < 1 ? QStringLiteral("获取验证码") : QString::number(left) + QStringLiteral("s后获取"));
+        button->setEnabled(left < 1);
+    };
+    show();
+    connect(&countdown, &StateSignals::changed, button, show);
+    connect(button, &QPushButton::clicked, this, [this, send] { (m_auth.*send)(); });
+    return button;
+}
+
+QPushButton *AuthView::primaryButton(const QString &text, int height)
+{
+    auto *button = new QPushButton(text);
+    button->setObjectName(QStringLiteral("primaryButton"));
+    button->setFixedHeight(height);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(kPrimaryStyle);
+    return button;
+}
+
+QWidget *AuthView::buildSmsForm()
+{
+    auto *form = new QWidget;
+    form->setObjectName(QStringLiteral("smsForm"));
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    column->addWidget(phoneField(QStringLiteral("手机号码"), QStringLiteral("phone"), QStringLiteral("输入手机号(登录即注册成功)")));
+
+    auto *codeRow = new QHBoxLayout;
+    codeRow->setSpacing(12);
+    auto *code = codeField();
+    connect(code, &AuthTextField::returnPressed, this, [this] { smsLogin(false); });
+    codeRow->addWidget(code, 1);
+    codeRow->addWidget(codeButton(m_auth.smsCountdownProvider(), &AuthService::sendLoginSmsCode), 0, Qt::AlignBottom);
+    column->addLayout(codeRow);
+
+    column->addSpacing(8);
+    auto *enter = primaryButton(QStringLiteral("进入系统 (登录即注册)"), 48);
+    connect(enter, &QPushButton::clicked, this, [this] { smsLogin(true); });
+    column->addWidget(enter);
+    column->addStretch(1);
+    return form;
+}
+
+QWidget *AuthView::buildPasswordForm()
+{
+    auto *form = new QWidget;
+    form->setObjectName(QStringLiteral("passwordForm"));
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    column->addWidget(phoneField(QStringLiteral("手机号 或 用户ID"), QStringLiteral("person"), {}));
+    auto *password = passwordField(QStringLiteral("登录密码"), {});
+    connect(password, &AuthTextField::returnPressed, this, [this] { passwordLogin(false); });
+    column->addWidget(password);
+
+    auto *forgot = linkButton(QStringLiteral("忘记密码？"), QStringLiteral("forgotLink"), QStringLiteral("#8c8c8c"), 12);
+    connect(forgot, &QPushButton::clicked, this, [this] { m_auth.changeToForgetPassword(); });
+    column->addWidget(forgot, 0, Qt::AlignRight);
+
+    auto *enter = primaryButton(QStringLiteral("安全登录"), 48);
+    connect(enter, &QPushButton::clicked, this, [this] { passwordLogin(true); });
+    column->addWidget(enter);
+    column->addStretch(1);
+    return form;
+}
+
+QWidget *AuthView::buildForgetForm()
+{
+    auto *form = new QWidget;
+    form->setObjectName(QStringLiteral("forgetForm"));
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    column->addWidget(phoneField(QStringLiteral("验证绑定手机号"), QStringLiteral("phone"), {}));
+
+    auto *codeRow = new QHBoxLayout;
+    codeRow->setSpacing(12);
+    codeRow->addWidget(codeField(), 1);
+    codeRow->addWidget(codeButton(m_auth.findPasswordSmsCountdownProvider(), &AuthService::sendFindPasswordSmsCode),
+                       0, Qt::AlignBottom);
+    column->addLayout(codeRow);
+    column->addWidget(passwordField(QStringLiteral("新密码"), QStringLiteral("输入新密码")));
+    column->addWidget(confirmField());
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(16);
+    auto *back = new QPushButton(QStringLiteral("返回登录"));
+    back->setObjectName(QStringLiteral("backButton"));
+    back->setFixedHeight(46);
+    back->setCursor(Qt::PointingHandCursor);
+    back->setStyleSheet(kOutlinedStyle);
+    // Back to password login; the fields keep their contents.
+    connect(back, &QPushButton::clicked, this, [this] { m_auth.authModeProvider().set(AuthMode::password); });
+    auto *reset = primaryButton(QStringLiteral("重置密码"), 46);
+    connect(reset, &QPushButton::clicked, this, [this] { findPassword(); });
+    buttons->addWidget(back, 1);
+    buttons->addWidget(reset, 1);
+    column->addSpacing(8);
+    column->addLayout(buttons);
+    column->addStretch(1);
+    return form;
+}
+
+QWidget *AuthView::buildBottomRow()
+{
+    auto *bottom = new QWidget;
+    auto *row = new QHBoxLayout(bottom);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_networkButton = new QPushButton;
+    m_networkButton->setObjectName(QStringLiteral("networkButton"));
+    m_networkButton->setFlat(true);
+    m_networkButton->setCursor(Qt::PointingHandCursor);
+    m_networkButton->setIconSize(kNetworkIconSize);
+    m_networkButton->setStyleSheet(kNetworkStyle);
+    connect(m_networkButton, &QPushButton::clicked, this, [this] { m_network.runTest(); });
+    m_spinner = new QTimer(this);
+    m_spinner->setInterval(80);
+    connect(m_spinner, &QTimer::timeout, this, [this] {
+        m_spinnerAngle = (m_spinnerAngle + 30) % 360;
+        m_networkButton->setIcon(spinnerFrame(m_spinnerAngle, devicePixelRatioF()));
+    });
+    row->addWidget(m_networkButton);
+    row->addStretch(1);
+    m_modeLink = linkButton({}, QStringLiteral("modeLink"), theme::brandBlue().name(), 12);
+    connect(m_modeLink, &QPushButton::clicked, this, [this] { m_auth.changeLoginType(); });
+    row->addWidget(m_modeLink);
+    return bottom;
+}
+
+void AuthView::showMode()
+{
+    const AuthMode mode = m_auth.authModeProvider().value();
+    switch (mode) {
+    case AuthMode::sms:
+        m_title->setText(QStringLiteral("验证码登录"));
+        m_modeLink->setText(QStringLiteral("使用账号密码登录 ➔"));
+        m_forms->setCurrentIndex(0);
+        break;
+    case AuthMode::password:
+        m_title->setText(QStringLiteral("密码登录"));
+        m_modeLink->setText(QStringLiteral("使用手机验证码登录 ➔"));
+        m_forms->setCurrentIndex(1);
+        break;
+    case AuthMode::forget:
+        m_title->setText(QStringLiteral("重置登录密码"));
+        m_forms->setCurrentIndex(2);
+        break;
+    }
+    m_subtitle->setText(mode == AuthMode::forget ? QStringLiteral("验证原登录密码可直接修改，或使用手机短信重置")
+                                                 : QStringLiteral("登录即代表注册，支持最多15字昵称设置"));
+    m_modeLink->setVisible(mode != AuthMode::forget);
+}
+
+void AuthView::showNetworkStatus(bool announce)
+{
+    const NetworkStatus status = m_network.value();
+    if (status == NetworkStatus::testing) {
+        m_networkButton->setText(QStringLiteral("测试中..."));
+        m_networkButton->setEnabled(false);
+        m_networkButton->setIcon(spinnerFrame(m_spinnerAngle, devicePixelRatioF()));
+        m_spinner->start();
+        return;
+    }
+    m_spinner->stop();
+    m_networkButton->setText(QStringLiteral("网络测试"));
+    m_networkButton->setEnabled(true);
+    m_networkButton->setIcon(login::svgIcon(QStringLiteral("network"), kNetworkIconSize));
+    if (!announce)
+        return;
+    if (status == NetworkStatus::success)
+        notify(QStringLiteral("🌐 网络连接测试成功！当前延迟 %1ms").arg(m_network.latencyMs()), true,
+               std::chrono::seconds(4));
+    else if (status == NetworkStatus::failure)
+        notify(QStringLiteral("🌐 网络连接测试失败，请检查网络"), false);
+}
+
+void AuthView::notify(const QString &text, bool success, std::chrono::milliseconds displayTime)
+{
+    ToastUtil::show(this, text, success, displayTime);
+    emit noticeShown(text, success);
+}
+
+QCoro::Task<void> AuthView::smsLogin(bool withNotice)
+{
+    QPointer<AuthView> self(this);
+    const auto result = co_await m_auth.login();
+    if (self && withNotice && result && !result->isEmpty())
+        self->notify(QStringLiteral("登录失败，验证码错误"), false);
+}
+
+QCoro::Task<void> AuthView::passwordLogin(bool withNotice)
+{
+    QPointer<AuthView> self(this);
+    const auto result = co_await m_auth.passwordLogin();
+    if (self && withNotice && result && !result->isEmpty())
+        self->notify(QStringLiteral("登录失败，请检查手机号/密码是否正确"), false);
+}
+
+QCoro::Task<void> AuthView::findPassword()
+{
+    QPointer<AuthView> self(this);
+    const auto result = co_await m_auth.findPassword();
+    if (!self || !result)
+        co_return;
+    if (result->isEmpty())
+        self->notify(QStringLiteral("操作成功，请重新登录"), true);
+    else
+        self->notify(QStringLiteral("操作失败：") + *result, false);
+}
+
+} // namespace zelko

@@ -1,0 +1,61 @@
+#include "ui/login/brand_panel.h"
+
+#include "ui/login/login_icons.h"
+
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace zelko {
+
+BrandPanel::BrandPanel(const QString &name, const QString &slogan, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("brandPanel"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(16);
+    column->addStretch(1);
+
+    auto *logo = new QLabel;
+    logo->setObjectName(QStringLiteral("brandLogo"));
+    logo->setPixmap(login::svgPixmap(QStringLiteral("logo"), QSize(160, 160), devicePixelRatioF()));
+    logo->setFixedSize(160, 160);
+    column->addWidget(logo, 0, Qt::AlignHCenter);
+
+    // Settings, shown as plain text.
+    auto *title = new QLabel(name);
+    title->setObjectName(QStringLiteral("brandName"));
+    title->setTextFormat(Qt::PlainText);
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(20);
+    titleFont.setBold(true);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+    title->setFont(titleFont);
+    title->setStyleSheet(QStringLiteral("color: white;"));
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+
+    auto *motto = new QLabel(slogan);
+    motto->setObjectName(QStringLiteral("brandSlogan"));
+    motto->setTextFormat(Qt::PlainText);
+    motto->setWordWrap(true);
+    QFont mottoFont = motto->font();
+    mottoFont.setPixelSize(14);
+    motto->setFont(mottoFont);
+    motto->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 204);"));
+    motto->setAlignment(Qt::AlignCenter);
+    column->addWidget(motto);
+    column->addStretch(1);
+}
+
+void BrandPanel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
+    gradient.setColorAt(0.0, QColor(0xFF, 0xC8, 0xDD)); // light pink
+    gradient.setColorAt(1.0, QColor(0xA8, 0xD4, 0xFF)); // light blue
+    painter.fillRect(rect(), gradient);
+}
+
+} // namespace zelko

@@ -1,0 +1,301 @@
+// The login screen, driven with clicks and keys on the real window (offscreen)
+// against a live stand-in.
+
+#include "account/auth_notifier.h"
+#include "account/auth_service.h"
+#include "app/my_app.h"
+#include "app/router.h"
+#include "context/app_context.h"
+#include "im/tim_service.h"
+#include "sign_in_fixture.h"
+#include "ui/login/auth_text_field.h"
+#include "ui/login/auth_view.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace zelko;
+using namespace sign_in_fixture;
+
+namespace {
+
+struct Notice
+{
+    QString text;
+    bool success = false;
+};
+
+} // namespace
+
+class AuthViewTest : public QObject
+{
+    Q_OBJECT
+
+    DevServerProcess m_server;
+    QTemporaryDir m_dir;
+    int m_serial = 0;
+    std::unique_ptr<AppContext> m_context;
+    std::unique_ptr<MyApp> m_app;
+    QList<Notice> m_notices;
+
+    QString newPhone() { return QStringLiteral("1370000%1").arg(++m_serial, 4, 10, QLatin1Char('0')); }
+
+    AuthView *view() { return qobject_cast<AuthView *>(m_app->currentScreen()); }
+    QWidget *form()
+    {
+        return view()->findChild<QStackedWidget *>()->currentWidget();
+    }
+    AuthTextField *field(const QString &name) { return form()->findChild<AuthTextField *>(name); }
+    QPushButton *button(const QString &name) { return form()->findChild<QPushButton *>(name); }
+    QPushButton *viewButton(const QString &name) { return view()->findChild<QPushButton *>(name); }
+    QString title() { return view()->findChild<QLabel *>(QStringLiteral("title"))->text(); }
+
+    void type(const QString &fieldName, const QString &text)
+    {
+        QLineEdit *edit = field(fieldName)->lineEdit();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    }
+
+    // Waits for the next notice (bounded).
+    std::optional<Notice> nextNotice(int before)
+    {
+        if (!waitUntil([&] { return m_notices.size() > before; }, 10000))
+            return std::nullopt;
+        return m_notices.at(before);
+    }
+
+    void watchNotices()
+    {
+        connect(view(), &AuthView::noticeShown, this,
+                [this](const QString &text, bool success) { m_notices.append({text, success}); });
+    }
+
+    void grab(const QString &name)
+    {
+        QCoreApplication::processEvents(); // pending layouts first
+        const QString path = QStringLiteral("/tmp/zelko-login-%1.png").arg(name);
+        QVERIFY(m_app->grab().save(path));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(m_server.start({QStringLiteral("--seed=demo")}));
+    }
+
+    void init()
+    {
+        m_notices.clear();
+        m_context = makeContext(m_server, m_dir.filePath(QStringLiteral("prefs-%1.ini").arg(++m_serial)));
+        m_app = std::make_unique<MyApp>(*m_context);
+        m_app->resize(1000, 700);
+        m_app->show();
+        QVERIFY(waitRestored(m_context->loginProvider()));
+        QCOMPARE(m_app->router().location(), Router::kLogin);
+        QVERIFY(view());
+        watchNotices();
+    }
+
+    void cleanup()
+    {
+        m_app.reset();
+        m_context.reset();
+    }
+
+    // The three modes: titles, subtitles, links; screenshots of each.
+    void modesShowTheirForms()
+    {
+        QCOMPARE(title(), QStringLiteral("验证码登录"));
+        QCOMPARE(form()->objectName(), QStringLiteral("smsForm"));
+        QCOMPARE(viewButton(QStringLiteral("modeLink"))->text(), QStringLiteral("使用账号密码登录 ➔"));
+        QCOMPARE(button(QStringLiteral("primaryButton"))->text(), QStringLiteral("进入系统 (登录即注册)"));
+        QCOMPARE(field(QStringLiteral("phoneField"))->lineEdit()->placeholderText(), QStringLiteral("输入手机号(登录即注册成功)"));
+        grab(QStringLiteral("sms"));
+
+        type(QStringLiteral("phoneField"), QStringLiteral("13712345678"));
+        type(QStringLiteral("codeField"), QStringLiteral("123"));
+        QTest::mouseClick(viewButton(QStringLiteral("modeLink")), Qt::LeftButton);
+        QCOMPARE(title(), QStringLiteral("密码登录"));
+        QCOMPARE(form()->objectName(), QStringLiteral("passwordForm"));
+        QCOMPARE(viewButton(QStringLiteral("modeLink"))->text(), QStringLiteral("使用手机验证码登录 ➔"));
+        // The phone is kept, the other inputs are cleared.
+        QCOMPARE(field(QStringLiteral("phoneField"))->lineEdit()->text(), QStringLiteral("13712345678"));
+        QCOMPARE(m_context->authService().codeInput().value(), QString());
+        QCOMPARE(field(QStringLiteral("passwordField"))->lineEdit()->echoMode(), QLineEdit::Password);
+        grab(QStringLiteral("password"));
+
+        QTest::mouseClick(button(QStringLiteral("forgotLink")), Qt::LeftButton);
+        QCOMPARE(title(), QStringLiteral("重置登录密码"));
+        QCOMPARE(form()->objectName(), QStringLiteral("forgetForm"));
+        QVERIFY(!viewButton(QStringLiteral("modeLink"))->isVisible()); // only the network test below
+        // One eye flag for every password field of the form.
+        QTest::mouseClick(field(QStringLiteral("passwordField"))->eyeButton(), Qt::LeftButton);
+        QCOMPARE(field(QStringLiteral("passwordField"))->lineEdit()->echoMode(), QLineEdit::Normal);
+        QCOMPARE(field(QStringLiteral("confirmField"))->lineEdit()->echoMode(), QLineEdit::Normal);
+        grab(QStringLiteral("forget"));
+
+        // "返回登录" keeps what was typed.
+        type(QStringLiteral("passwordField"), QStringLiteral("abcdefgh"));
+        QTest::mouseClick(button(QStringLiteral("backButton")), Qt::LeftButton);
+        QCOMPARE(title(), QStringLiteral("密码登录"));
+        QCOMPARE(field(QStringLiteral("passwordField"))->lineEdit()->text(), QStringLiteral("abcdefgh"));
+    }
+
+    // Messages show under their fields and go away on the next edit.
+    void validationMessagesAndClearing()
+    {
+        type(QStringLiteral("phoneField"), QStringLiteral("1371234"));
+        type(QStringLiteral("codeField"), QStringLiteral("12"));
+        QTest::mouseClick(button(QStringLiteral("primaryButton")), Qt::LeftButton);
+        QLabel *phoneError = field(QStringLiteral("phoneField"))->errorLabel();
+        QLabel *codeError = field(QStringLiteral("codeField"))->errorLabel();
+        QCOMPARE(phoneError->text(), QStringLiteral("请输入正确的手机号码"));
+        QVERIFY(phoneError->isVisible());
+        QCOMPARE(codeError->text(), QStringLiteral("请输入正确的验证码"));
+        grab(QStringLiteral("sms-errors"));
+        QTest::keyClick(field(QStringLiteral("phoneField"))->lineEdit(), Qt::Key_5);
+        QVERIFY(!phoneError->isVisible());
+        QVERIFY(codeError->isVisible()); // only the edited field's message goes
+        QTest::keyClick(field(QStringLiteral("codeField"))->lineEdit(), Qt::Key_5);
+        QVERIFY(!codeError->isVisible());
+        QVERIFY(m_notices.isEmpty());
+    }
+
+    // SMS login end to end: code through the test hook, the router moves to
+    // "/home", the IM login runs; logout returns to "/login".
+    void smsLoginThenLogout()
+    {
+        const QString phone = newPhone();
+        type(QStringLiteral("phoneField"), phone);
+        QPushButton *codeButton = button(QStringLiteral("codeButton"));
+        QCOMPARE(codeButton->text(), QStringLiteral("获取验证码"));
+        QTest::mouseClick(codeButton, Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return !codeButton->isEnabled(); }));
+        QCOMPARE(codeButton->text(), QStringLiteral("60s后获取"));
+        const auto code = smsCode(m_server, phone);
+        QVERIFY(code);
+        type(QStringLiteral("codeField"), *code);
+        QTest::mouseClick(button(QStringLiteral("primaryButton")), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return m_app->router().location() == Router::kHome; }));
+        QCOMPARE(m_context->loginProvider().value().data->userInfo.phone, phone);
+        QVERIFY(waitUntil([&] { return m_context->timService().isListening(); }));
+        QVERIFY(m_notices.isEmpty());
+
+        QCoro::waitFor(m_context->loginProvider().logout());
+        QCOMPARE(m_app->router().location(), Router::kLogin);
+        QVERIFY(view());
+    }
+
+    // The countdown on the button: 60 -> 0, then the button is back; a press
+    // while it runs sends nothing.
+    void countdownButton()
+    {
+        const QString phone = newPhone();
+        type(QStringLiteral("phoneField"), phone);
+        QPushButton *codeButton = button(QStringLiteral("codeButton"));
+        QTest::mouseClick(codeButton, Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return !codeButton->isEnabled(); }));
+        const auto first = smsCode(m_server, phone);
+        QVERIFY(first);
+        Countdown &countdown = m_context->authService().smsCountdownProvider();
+        countdown.tick();
+        QCOMPARE(codeButton->text(), QStringLiteral("59s后获取"));
+        // A second request while the countdown runs sends nothing.
+        auto again = m_context->authService().sendLoginSmsCode();
+        QVERIFY(again.isReady());
+        for (int i = 0; i < 58; ++i)
+            countdown.tick();
+        QCOMPARE(codeButton->text(), QStringLiteral("1s后获取"));
+        QVERIFY(!codeButton->isEnabled());
+        countdown.tick();
+        QCOMPARE(codeButton->text(), QStringLiteral("获取验证码"));
+        QVERIFY(codeButton->isEnabled());
+        QCOMPARE(smsCode(m_server, phone), first);
+    }
+
+    // Refusals: the fixed notices of the buttons; Enter shows nothing.
+    void refusalNotices()
+    {
+        const QString phone = newPhone();
+        type(QStringLiteral("phoneField"), phone);
+        QTest::mouseClick(button(QStringLiteral("codeButton")), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return smsCode(m_server, phone).has_value(); }));
+        type(QStringLiteral("codeField"), smsCode(m_server, phone) == QStringLiteral("000000") ? QStringLiteral("111111")
+                                                                                             : QStringLiteral("000000"));
+        QTest::mouseClick(button(QStringLiteral("primaryButton")), Qt::LeftButton);
+        auto notice = nextNotice(0);
+        QVERIFY(notice);
+        QCOMPARE(notice->text, QStringLiteral("登录失败，验证码错误"));
+        QVERIFY(!notice->success);
+
+        // Enter in the code field logs in without a notice on failure.
+        QSignalSpy stateChanges(&m_context->loginProvider(), &StateSignals::changed);
+        QTest::keyClick(field(QStringLiteral("codeField"))->lineEdit(), Qt::Key_Return);
+        QVERIFY(!waitUntil([&] { return m_notices.size() > 1; }, 1500));
+        QCOMPARE(stateChanges.count(), 0);
+
+        QTest::mouseClick(viewButton(QStringLiteral("modeLink")), Qt::LeftButton);
+        type(QStringLiteral("phoneField"), QStringLiteral("13800000001"));
+        type(QStringLiteral("passwordField"), QStringLiteral("wrong-password"));
+        QTest::mouseClick(button(QStringLiteral("primaryButton")), Qt::LeftButton);
+        notice = nextNotice(1);
+        QVERIFY(notice);
+        QCOMPARE(notice->text, QStringLiteral("登录失败，请检查手机号/密码是否正确"));
+        QVERIFY(!notice->success);
+        QCOMPARE(m_app->router().location(), Router::kLogin);
+    }
+
+    // Recovery through the screen, then a password login with the new password.
+    void recoveryThenPasswordLogin()
+    {
+        const QString phone = QStringLiteral("13800000002"); // a demo account
+        QTest::mouseClick(viewButton(QStringLiteral("modeLink")), Qt::LeftButton);
+        QTest::mouseClick(button(QStringLiteral("forgotLink")), Qt::LeftButton);
+        type(QStringLiteral("phoneField"), phone);
+        QTest::mouseClick(button(QStringLiteral("codeButton")), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return smsCode(m_server, phone).has_value(); }));
+        type(QStringLiteral("codeField"), *smsCode(m_server, phone));
+        type(QStringLiteral("passwordField"), QStringLiteral("Fresh#Pass1"));
+        type(QStringLiteral("confirmField"), QStringLiteral("Fresh#Pass1"));
+        QTest::mouseClick(button(QStringLiteral("primaryButton")), Qt::LeftButton);
+        const auto notice = nextNotice(0);
+        QVERIFY(notice);
+        QCOMPARE(notice->text, QStringLiteral("操作成功，请重新登录"));
+        QVERIFY(notice->success);
+        QCOMPARE(title(), QStringLiteral("密码登录"));
+        QCOMPARE(field(QStringLiteral("phoneField"))->lineEdit()->text(), phone);
+        QCOMPARE(field(QStringLiteral("passwordField"))->lineEdit()->text(), QString());
+
+        type(QStringLiteral("passwordField"), QStringLiteral("Fresh#Pass1"));
+        QTest::keyClick(field(QStringLiteral("passwordField"))->lineEdit(), Qt::Key_Return);
+        QVERIFY(waitUntil([&] { return m_app->router().location() == Router::kHome; }));
+    }
+
+    // The network test asks the backend and reports the measured latency.
+    void networkTest()
+    {
+        QPushButton *network = viewButton(QStringLiteral("networkButton"));
+        QCOMPARE(network->text(), QStringLiteral("网络测试"));
+        QTest::mouseClick(network, Qt::LeftButton);
+        QCOMPARE(network->text(), QStringLiteral("测试中..."));
+        QVERIFY(!network->isEnabled());
+        const auto notice = nextNotice(0);
+        QVERIFY(notice);
+        QVERIFY(notice->success);
+        QVERIFY(notice->text.startsWith(QStringLiteral("🌐 网络连接测试成功！当前延迟 ")));
+        QVERIFY(notice->text.endsWith(QStringLiteral("ms")));
+        QVERIFY(network->isEnabled());
+    }
+};
+
+QTEST_MAIN(AuthViewTest)
+#include "test_auth_view.moc"
