@@ -14,6 +14,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -327,6 +329,38 @@ private slots:
         QCOMPARE(QCoro::waitFor(auth.passwordLogin()), std::optional(QString()));
         QVERIFY(waitLoginState(context->loginProvider(), true));
         QCOMPARE(context->loginProvider().value().data->userInfo.phone, phone);
+    }
+
+    // A login answer with code 200 but no account: a failure to show, still
+    // signed out, nothing stored, no IM login. The stand-in never answers so,
+    // hence a one-answer HTTP responder on loopback.
+    void successWithoutAccountStaysSignedOut()
+    {
+        QTcpServer responder;
+        QVERIFY(responder.listen(QHostAddress::LocalHost));
+        connect(&responder, &QTcpServer::newConnection, this, [&responder] {
+            QTcpSocket *socket = responder.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                const QByteArray body = R"({"code":200,"msg":"ok"})";
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                              "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                socket->disconnectFromHost();
+            });
+        });
+        AppConfig config = configFor(m_server);
+        config.set(QStringLiteral("backend_url"), QStringLiteral("http://127.0.0.1:%1").arg(responder.serverPort()));
+        AppContext context(config, std::make_unique<PreferencesStore>(newPrefsPath()));
+        QVERIFY(waitRestored(context.loginProvider()));
+        AuthService &auth = context.authService();
+        auth.phoneInput().set(newPhone());
+        auth.codeInput().set(QStringLiteral("123456"));
+        const auto result = QCoro::waitFor(auth.login());
+        QVERIFY(result && !result->isEmpty());
+        QVERIFY(!waitUntil([&] { return context.loginProvider().value().isLoggedIn; }, 500));
+        QCOMPARE(QCoro::waitFor(context.storageService().getString()), std::nullopt);
+        QCOMPARE(context.storageService().lastLoginUid(), std::nullopt);
+        QVERIFY(!context.timService().isListening());
     }
 
     // The network test asks the backend; no answer is a failure.
