@@ -217,7 +217,10 @@ QCoro::Task<std::optional<FileCache::CachedFile>> FileCache::downloadFile(QStrin
     std::shared_ptr<PendingDownload> running = m_pending.value(url);
     if (running) {
         co_await qCoro(&running->signal, &DownloadSignal::finished);
-        co_return running->result;
+        // A copy: this QCoro moves from an lvalue given to co_return, and
+        // every waiter of the merged download reads the same result.
+        std::optional<CachedFile> shared = running->result;
+        co_return shared;
     }
     std::shared_ptr<PendingDownload> pending = std::make_shared<PendingDownload>();
     m_pending.insert(url, pending);
