@@ -5,6 +5,7 @@
 #include "app/my_app.h"
 #include "common/app_config.h"
 #include "common/logging.h"
+#include "backend/api_service_with_logging.h"
 #include "context/app_context.h"
 #include "platform/preferences_store.h"
 #include "ui/theme/theme.h"
@@ -76,6 +77,9 @@ int main(int argc, char *argv[])
         showCentred(*window, QSize(400, 700));
     } else {
         context = std::make_unique<AppContext>(std::move(config), std::move(preferences));
+        // The backend client builds its HTTP clients once the device facts are
+        // known; nothing waits for it here (a request waits if it comes first).
+        context->apiService().init();
         auto root = std::make_unique<MyApp>(*context);
         if (parser.isSet(exitAfterPaint))
             QObject::connect(root.get(), &MyApp::firstPaint, &app, [] {
