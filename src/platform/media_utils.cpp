@@ -17,7 +17,7 @@ namespace zelko {
 
 namespace {
 
-// Plays a video silently until its first decodable frame, an error, the end
+// Opens a video (paused, silent) until its first decodable frame, an error, the end
 // of the media or the time-out, whichever comes first; then emits done().
 class FirstFrameGrab : public QObject
 {
@@ -47,7 +47,9 @@ public:
         connect(&m_timeout, &QTimer::timeout, this, [this] { finish(QStringLiteral("timed out")); });
         m_timeout.start(timeout);
         m_player.setSource(QUrl::fromLocalFile(path));
-        m_player.play();
+        // Paused: the pipeline prerolls and hands over its first frame only, so
+        // no further frames are in flight when the player is stopped.
+        m_player.pause();
     }
 
     QImage image() const { return m_image; }
