@@ -4,6 +4,11 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
 DevServerProcess::DevServerProcess() = default;
 
 DevServerProcess::~DevServerProcess()
@@ -21,6 +26,10 @@ bool DevServerProcess::start(const QStringList &extraArgs, quint16 port)
     m_args = extraArgs;
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
+#ifdef Q_OS_LINUX
+    // A test that crashes must not leave its server running.
+    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+#endif
     m_process->start(program, QStringList{QStringLiteral("--port=%1").arg(port),
                                           QStringLiteral("--data=") + m_data.path(),
                                           QStringLiteral("--test-hooks")} + extraArgs);
