@@ -19,20 +19,6 @@ constexpr int kLoginByCode = 0;
 constexpr int kSmsForLogin = 1;
 constexpr int kSmsForRecovery = 2;
 
-// The backend wrappers capture their arguments in request lambdas inside
-// co_await expressions, which GCC 12 destroys twice: a shared text handed to
-// them would lose a reference it never had (and be freed under its owners).
-// They therefore get non-owning views of copies that the calling coroutine's
-// frame keeps alive until the request has finished.
-QString viewOf(const QString &owner)
-{
-    return QString::fromRawData(owner.constData(), owner.size());
-}
-
-std::optional<QString> viewOf(const std::optional<QString> &owner)
-{
-    return owner ? std::optional(viewOf(*owner)) : std::nullopt;
-}
 } // namespace
 
 AuthService::AuthService(ApiServiceWithLogging &api, AuthNotifier &auth, TimService &tim, QObject *parent)
@@ -95,7 +81,7 @@ QCoro::Task<std::optional<QString>> AuthService::_login(std::optional<QString> p
 {
     QPointer<AuthService> self(this);
     const QString phone = m_phone.value();
-    auto request = m_api.login(viewOf(password), viewOf(phone), type, viewOf(verifyCode));
+    auto request = m_api.login(password, phone, type, verifyCode);
     const auto result = co_await std::move(request);
     if (!self || !result.ok())
         co_return std::nullopt; // no answer: the wrapper has logged why
@@ -139,7 +125,7 @@ QCoro::Task<void> AuthService::_sendSmsCode(int type, Countdown &countdown)
     pending = true;
     QPointer<AuthService> self(this);
     const QString phone = m_phone.value();
-    auto request = m_api.sendSmsCode(viewOf(phone), type);
+    auto request = m_api.sendSmsCode(phone, type);
     const auto result = co_await std::move(request);
     if (!self)
         co_return;
@@ -163,7 +149,7 @@ QCoro::Task<std::optional<QString>> AuthService::findPassword()
     const QString confirm = m_confirm.value();
     const QString phone = m_phone.value();
     const QString code = m_code.value();
-    auto request = m_api.forgetPassword(viewOf(password), viewOf(confirm), viewOf(phone), viewOf(code));
+    auto request = m_api.forgetPassword(password, confirm, phone, code);
     const auto result = co_await std::move(request);
     if (!self || !result.ok())
         co_return std::nullopt;
