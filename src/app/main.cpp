@@ -77,10 +77,13 @@ int main(int argc, char *argv[])
         showCentred(*window, QSize(400, 700));
     } else {
         context = std::make_unique<AppContext>(std::move(config), std::move(preferences));
-        // The backend client builds its HTTP clients once the device facts are
-        // known; nothing waits for it here (a request waits if it comes first).
-        context->apiService().init();
         auto root = std::make_unique<MyApp>(*context);
+        // The backend client builds its HTTP clients (loading the TLS backend)
+        // once the device facts are known. Nothing waits for it, so it starts
+        // right after the first frame; a request that comes first waits for it.
+        AppContext *shared = context.get();
+        QObject::connect(root.get(), &MyApp::firstPaint, root.get(),
+                         [shared] { shared->apiService().init(); }, Qt::SingleShotConnection);
         if (parser.isSet(exitAfterPaint))
             QObject::connect(root.get(), &MyApp::firstPaint, &app, [] {
                 QTimer::singleShot(0, qApp, &QCoreApplication::quit);
