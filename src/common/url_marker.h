@@ -6,7 +6,7 @@
 namespace zelko {
 
 // Links inside message text. Before a text message is drawn, each link is
-// wrapped in a pair of markers; the special-text reader (special_text.h)
+// wrapped in a pair of markers; the special-text reader (text_runs.h)
 // turns each marked run back into a link.
 class UrlMarker
 {

@@ -1,6 +1,6 @@
 // Emoji codes, link marking and the special-text reader of message text.
 #include "common/emoji_manager.h"
-#include "common/special_text.h"
+#include "common/text_runs.h"
 #include "common/url_marker.h"
 
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "common/special_text.h"
+#include "common/text_runs.h"
 
 #include "common/emoji_manager.h"
 #include "common/url_marker.h"
