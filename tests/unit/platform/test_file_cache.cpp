@@ -272,12 +272,16 @@ private slots:
         const QString shared = m_http.url(QStringLiteral("/ok/shared.bin"));
         auto first = cache->downloadFile(shared);
         auto second = cache->downloadFile(shared);
+        auto third = cache->downloadFile(shared);
         auto other = cache->downloadFile(m_http.url(QStringLiteral("/ok/other")));
         const auto a = QCoro::waitFor(std::move(first));
         const auto b = QCoro::waitFor(std::move(second));
+        const auto t = QCoro::waitFor(std::move(third));
         const auto c = QCoro::waitFor(std::move(other));
-        QVERIFY(a && b && c);
+        QVERIFY(a && b && t && c);
+        // Every waiter gets the file, not only the first one to resume.
         QCOMPARE(a->path, b->path);
+        QCOMPARE(t->path, b->path);
         QCOMPARE(contents(b->path), QByteArray("/ok/shared.bin"));
         QCOMPARE(m_http.requests.value(QStringLiteral("/ok/shared.bin")), 1);
         QCOMPARE(m_http.requests.value(QStringLiteral("/ok/other")), 1);
