@@ -26,9 +26,16 @@ QCoro::Task<void> AuthNotifier::_restore()
     QPointer<AuthNotifier> self(this);
     const int generation = m_generation;
     // The record was saved under the signed-in user's "uid" prefix: look it up
-    // there, and keep that prefix for every per-user value of this run.
-    if (const auto uid = m_storage.lastLoginUid())
-        m_storage.setKeyPrefix(*uid);
+    // there, and keep that prefix for every per-user value of this run. Every
+    // login writes that uid, so without it there is no record, and the start
+    // is signed out at once without waking the keychain.
+    const std::optional<QString> uid = m_storage.lastLoginUid();
+    if (!uid) {
+        m_restored = true;
+        emit restored();
+        co_return;
+    }
+    m_storage.setKeyPrefix(*uid);
     const std::optional<QString> record = co_await m_storage.getString();
     if (!self)
         co_return;

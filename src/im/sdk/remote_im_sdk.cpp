@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QWebSocket>
 
 #include <algorithm>
 #include <chrono>
@@ -21,20 +22,28 @@ RemoteImSdk::RemoteImSdk(Options options, QObject *parent)
 {
     m_reconnectTimer.setSingleShot(true);
     connect(&m_reconnectTimer, &QTimer::timeout, this, &RemoteImSdk::_open);
-    connect(&m_socket, &QWebSocket::connected, this, &RemoteImSdk::_onConnected);
-    connect(&m_socket, &QWebSocket::disconnected, this,
+}
+
+void RemoteImSdk::_createSocket()
+{
+    // Built on first use: a web socket loads the TLS backend, which the
+    // process should not pay for before the window's first frame.
+    m_socket = std::make_unique<QWebSocket>();
+    QWebSocket *socket = m_socket.get();
+    connect(socket, &QWebSocket::connected, this, &RemoteImSdk::_onConnected);
+    connect(socket, &QWebSocket::disconnected, this,
             [this] { _onConnectionLost(u"the connection was closed"_s); });
-    connect(&m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-            [this](QAbstractSocket::SocketError error) {
+    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            [this, socket](QAbstractSocket::SocketError error) {
         if (m_connected)
             return; // the following disconnected() handles it
-        qCInfo(lcIm) << "IM connection attempt failed:" << m_socket.errorString();
+        qCInfo(lcIm) << "IM connection attempt failed:" << socket->errorString();
         if (m_sdkListener)
-            m_sdkListener->onConnectFailed(int(error), m_socket.errorString());
+            m_sdkListener->onConnectFailed(int(error), socket->errorString());
         _scheduleReconnect();
     });
-    connect(&m_socket, &QWebSocket::textMessageReceived, this, &RemoteImSdk::_onText);
-    connect(&m_socket, &QWebSocket::binaryMessageReceived, this, [](const QByteArray &bytes) {
+    connect(socket, &QWebSocket::textMessageReceived, this, &RemoteImSdk::_onText);
+    connect(socket, &QWebSocket::binaryMessageReceived, this, [](const QByteArray &bytes) {
         qCWarning(lcIm) << "dropped a binary IM frame of" << bytes.size() << "bytes";
     });
 }
@@ -43,8 +52,10 @@ RemoteImSdk::~RemoteImSdk()
 {
     m_initialised = false;
     m_reconnectTimer.stop();
-    disconnect(&m_socket, nullptr, this, nullptr);
-    m_socket.abort();
+    if (m_socket) {
+        disconnect(m_socket.get(), nullptr, this, nullptr);
+        m_socket->abort();
+    }
     _failAllPending(ImCode::ConnectionLost, u"the IM client was shut down"_s);
 }
 
@@ -62,6 +73,8 @@ QCoro::Task<bool> RemoteImSdk::initSdk(const QString &appId, ImSdkListener *list
     m_appId = appId;
     m_sdkListener = listener;
     m_initialised = true;
+    if (!m_socket)
+        _createSocket();
     _open();
     co_return true;
 }
@@ -165,11 +178,11 @@ void RemoteImSdk::removeFriendshipListener(ImFriendshipListener *l) { m_friendsh
 
 void RemoteImSdk::_open()
 {
-    if (!m_initialised || m_socket.state() != QAbstractSocket::UnconnectedState)
+    if (!m_initialised || m_socket->state() != QAbstractSocket::UnconnectedState)
         return;
     if (m_sdkListener)
         m_sdkListener->onConnecting();
-    m_socket.open(m_options.url);
+    m_socket->open(m_options.url);
 }
 
 void RemoteImSdk::_onConnected()
@@ -219,7 +232,7 @@ QCoro::Task<void> RemoteImSdk::_loginAgain()
     if (result.code == ImCode::ConnectionLost || result.code == ImCode::Timeout) {
         // Keep the credentials: the next connection tries again.
         if (result.code == ImCode::Timeout)
-            m_socket.abort();
+            m_socket->abort();
         co_return;
     }
     if (m_userID != user) {
@@ -258,7 +271,7 @@ QCoro::Task<ImResult> RemoteImSdk::_call(QString op, QJsonObject args)
     m_pending.insert(id, pending.get());
     pending->timer.start(m_options.requestTimeoutMs);
     const QJsonObject frame{{u"id"_s, id}, {u"op"_s, op}, {u"args"_s, args}};
-    m_socket.sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+    m_socket->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
     co_await qCoro(pending.get(), &ImPendingCall::finished);
     co_return pending->result;
 }

@@ -7,7 +7,10 @@
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
-#include <QWebSocket>
+
+#include <memory>
+
+class QWebSocket;
 
 namespace zelko {
 
@@ -169,6 +172,7 @@ private:
     // Creates a message from a local file: the file travels in the request.
     QCoro::Task<ImResultOf<ImMessage>> _createFromFile(QString op, QJsonObject args, QStringList paths);
 
+    void _createSocket();
     void _open();
     void _onConnected();
     void _onConnectionLost(const QString &why);
@@ -181,7 +185,7 @@ private:
     void _dispatchEvent(const QString &event, const QJsonObject &data);
 
     Options m_options;
-    QWebSocket m_socket;
+    std::unique_ptr<QWebSocket> m_socket; // made by initSdk
     QTimer m_reconnectTimer;
     int m_backoffMs;
     bool m_initialised = false;

@@ -140,7 +140,8 @@ private slots:
         context.reset();
 
         auto restarted = makeContext(m_server, prefs);
-        QVERIFY(waitRestored(restarted->loginProvider()));
+        // Nothing to read back: the start is settled before any event runs.
+        QVERIFY(restarted->loginProvider().isRestored());
         QVERIFY(!restarted->loginProvider().value().isLoggedIn);
     }
 
