@@ -4,36 +4,49 @@
 #include "ui/theme/theme.h"
 
 #include <QEvent>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zelko {
 
 namespace {
+
 constexpr QSize kIconSize(18, 18);
+
+QLabel *plainLabel(const QString &text, const QColor &color, int pixelSize)
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    label->setFont(font);
+    return label;
 }
 
+} // namespace
+
 AuthTextField::AuthTextField(const QString &label, const QString &iconName, QWidget *parent)
-    : QWidget(parent), m_box(new QFrame), m_edit(new QLineEdit), m_error(new QLabel)
+    : QWidget(parent), m_box(new QWidget), m_edit(new QLineEdit),
+      m_error(plainLabel({}, theme::failureRed(), 12))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
 
-    auto *caption = new QLabel(label);
-    caption->setTextFormat(Qt::PlainText);
+    auto *caption = plainLabel(label, QColor(0x8C, 0x8C, 0x8C), 13);
     caption->setObjectName(QStringLiteral("fieldLabel"));
-    caption->setStyleSheet(QStringLiteral("color: #8c8c8c; font-size: 13px;"));
     column->addWidget(caption);
 
     auto *box = m_box;
     box->setObjectName(QStringLiteral("fieldBox"));
     box->setFixedHeight(50);
-    showFocus(false);
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(12, 0, 8, 0);
     row->setSpacing(8);
@@ -42,13 +55,13 @@ AuthTextField::AuthTextField(const QString &label, const QString &iconName, QWid
     icon->setFixedSize(kIconSize);
     row->addWidget(icon);
     m_edit->setFrame(false);
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; font-size: 14px; }"));
+    QFont editFont = m_edit->font();
+    editFont.setPixelSize(14);
+    m_edit->setFont(editFont);
     row->addWidget(m_edit, 1);
     column->addWidget(box);
 
     m_error->setObjectName(QStringLiteral("fieldError"));
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme::failureRed().name()));
     m_error->hide();
     column->addWidget(m_error);
 
@@ -65,9 +78,21 @@ bool AuthTextField::eventFilter(QObject *watched, QEvent *event)
 
 void AuthTextField::showFocus(bool focused)
 {
-    // The outline turns brand blue while the input has the focus.
-    m_box->setStyleSheet(QStringLiteral("QFrame#fieldBox { border: 1px solid %1; border-radius: 4px; background: white; }")
-                             .arg(focused ? theme::brandBlue().name() : QStringLiteral("#d9d9d9")));
+    if (m_focused == focused)
+        return;
+    m_focused = focused;
+    update(m_box->geometry());
+}
+
+void AuthTextField::paintEvent(QPaintEvent *)
+{
+    // The box: white with a 1 px outline and 4 px corners; the outline turns
+    // brand blue while the input has the focus.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(m_focused ? theme::brandBlue() : QColor(0xD9, 0xD9, 0xD9), 1));
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(QRectF(m_box->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
 }
 
 void AuthTextField::setHint(const QString &hint)
@@ -104,10 +129,8 @@ void AuthTextField::makePassword(State<bool> &visible, std::function<void()> tog
     m_eye->setAutoRaise(true);
     m_eye->setCursor(Qt::PointingHandCursor);
     m_eye->setIconSize(kIconSize);
-    m_eye->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     static_cast<QHBoxLayout *>(m_box->layout())->addWidget(m_eye);
-    // The bullet "•" (U+2022) hides each character.
-    m_edit->setStyleSheet(m_edit->styleSheet() + QStringLiteral(" QLineEdit { lineedit-password-character: 8226; }"));
+    // The application style hides each character with the bullet "•".
     const auto show = [this, &visible] {
         m_edit->setEchoMode(visible.value() ? QLineEdit::Normal : QLineEdit::Password);
         // An open eye while the text shows, a crossed-out eye otherwise.

@@ -6,7 +6,6 @@
 
 #include <functional>
 
-class QFrame;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -38,11 +37,13 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void showFocus(bool focused);
 
-    QFrame *m_box;
+    QWidget *m_box; // holds the icon, the input and the eye; drawn by paintEvent
+    bool m_focused = false;
     QLineEdit *m_edit;
     QLabel *m_error;
     QToolButton *m_eye = nullptr;

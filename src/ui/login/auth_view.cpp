@@ -3,6 +3,7 @@
 #include "account/auth_service.h"
 #include "account/network_test_notifier.h"
 #include "context/app_context.h"
+#include "ui/components/flat_button.h"
 #include "ui/components/toast_util.h"
 #include "ui/login/auth_text_field.h"
 #include "ui/login/brand_panel.h"
@@ -22,27 +23,11 @@ namespace zelko {
 
 namespace {
 
-const QString kPrimaryStyle = QStringLiteral(
-    "QPushButton { background: #1890ff; color: white; font-size: 14px; font-weight: bold;"
-    " border: none; border-radius: 4px; }"
-    "QPushButton:hover { background: #40a9ff; }"
-    "QPushButton:pressed { background: #096dd9; }");
-const QString kOutlinedStyle = QStringLiteral(
-    "QPushButton { background: white; color: #1890ff; font-size: 14px; border: 1px solid #d9d9d9;"
-    " border-radius: 4px; }"
-    "QPushButton:hover { border-color: #1890ff; }"
-    "QPushButton:disabled { color: #bfbfbf; background: #f5f5f5; }");
-const QString kLinkStyle = QStringLiteral(
-    "QPushButton { border: none; background: transparent; color: %1; font-size: %2px; padding: 0; }"
-    "QPushButton:hover { text-decoration: underline; }");
-const QString kNetworkStyle = QStringLiteral(
-    "QPushButton { border: none; background: transparent; color: #595959; font-size: 12px; padding: 0; }"
-    "QPushButton:disabled { color: #8c8c8c; }");
 constexpr QSize kNetworkIconSize(14, 14);
 
-QLabel *plainLabel(const QString &text, const QString &objectName, int pixelSize, bool bold, const QString &color)
+QLabel *plainLabel(const QString &objectName, int pixelSize, bool bold, const QColor &color)
 {
-    auto *label = new QLabel(text);
+    auto *label = new QLabel;
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
@@ -50,17 +35,16 @@ QLabel *plainLabel(const QString &text, const QString &objectName, int pixelSize
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(color));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
     return label;
 }
 
-QPushButton *linkButton(const QString &text, const QString &objectName, const QString &color, int pixelSize)
+QPushButton *linkButton(const QString &text, const QString &objectName, const QColor &color, int pixelSize)
 {
-    auto *link = new QPushButton(text);
+    auto *link = new FlatButton(FlatButton::link(color, pixelSize), text);
     link->setObjectName(objectName);
-    link->setFlat(true);
-    link->setCursor(Qt::PointingHandCursor);
-    link->setStyleSheet(kLinkStyle.arg(color).arg(pixelSize));
     return link;
 }
 
@@ -117,21 +101,23 @@ QWidget *AuthView::buildFormPanel()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    m_title = plainLabel({}, QStringLiteral("title"), 24, true, theme::textColor().name());
-    m_subtitle = plainLabel({}, QStringLiteral("subtitle"), 13, false, QStringLiteral("#8c8c8c"));
+    m_title = plainLabel(QStringLiteral("title"), 24, true, theme::textColor());
+    m_subtitle = plainLabel(QStringLiteral("subtitle"), 13, false, QColor(0x8C, 0x8C, 0x8C));
     column->addWidget(m_title);
     column->addWidget(m_subtitle);
     column->addSpacing(20);
 
+    // The form of each mode is built when the mode first shows; the first
+    // one before the bottom row, so that its first field takes the focus.
     m_forms = new QStackedWidget;
-    m_forms->addWidget(buildSmsForm());
-    m_forms->addWidget(buildPasswordForm());
-    m_forms->addWidget(buildForgetForm());
     column->addWidget(m_forms);
+    showForm(m_auth.authModeProvider().value());
     column->addSpacing(16);
     column->addWidget(buildBottomRow());
 
-    outer->addWidget(content, 0, Qt::AlignHCenter);
+    // Without an alignment the content takes the panel's width up to its
+    // 400 px and is centred: one width for every mode.
+    outer->addWidget(content);
     outer->addStretch(1);
     return panel;
 }
@@ -181,11 +167,9 @@ AuthTextField *AuthView::confirmField()
 
 QPushButton *AuthView::codeButton(Countdown &countdown, QCoro::Task<void> (AuthService::*send)())
 {
-    auto *button = new QPushButton;
+    auto *button = new FlatButton(FlatButton::outlined());
     button->setObjectName(QStringLiteral("codeButton"));
     button->setFixedSize(120, 50);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(kOutlinedStyle);
     const auto show = [button, &countdown] {
         const int left = countdown.value();
         button->setText(left < 1 ? QStringLiteral("获取验证码") : QString::number(left) + QStringLiteral("s后获取"));
@@ -199,11 +183,9 @@ QPushButton *AuthView::codeButton(Countdown &countdown, QCoro::Task<void> (AuthS
 
 QPushButton *AuthView::primaryButton(const QString &text, int height)
 {
-    auto *button = new QPushButton(text);
+    auto *button = new FlatButton(FlatButton::primary(), text);
     button->setObjectName(QStringLiteral("primaryButton"));
     button->setFixedHeight(height);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(kPrimaryStyle);
     return button;
 }
 
@@ -244,7 +226,7 @@ QWidget *AuthView::buildPasswordForm()
     connect(password, &AuthTextField::returnPressed, this, [this] { passwordLogin(false); });
     column->addWidget(password);
 
-    auto *forgot = linkButton(QStringLiteral("忘记密码？"), QStringLiteral("forgotLink"), QStringLiteral("#8c8c8c"), 12);
+    auto *forgot = linkButton(QStringLiteral("忘记密码？"), QStringLiteral("forgotLink"), QColor(0x8C, 0x8C, 0x8C), 12);
     connect(forgot, &QPushButton::clicked, this, [this] { m_auth.changeToForgetPassword(); });
     column->addWidget(forgot, 0, Qt::AlignRight);
 
@@ -275,11 +257,9 @@ QWidget *AuthView::buildForgetForm()
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(16);
-    auto *back = new QPushButton(QStringLiteral("返回登录"));
+    auto *back = new FlatButton(FlatButton::outlined(), QStringLiteral("返回登录"));
     back->setObjectName(QStringLiteral("backButton"));
     back->setFixedHeight(46);
-    back->setCursor(Qt::PointingHandCursor);
-    back->setStyleSheet(kOutlinedStyle);
     // Back to password login; the fields keep their contents.
     connect(back, &QPushButton::clicked, this, [this] { m_auth.authModeProvider().set(AuthMode::password); });
     auto *reset = primaryButton(QStringLiteral("重置密码"), 46);
@@ -297,12 +277,9 @@ QWidget *AuthView::buildBottomRow()
     auto *bottom = new QWidget;
     auto *row = new QHBoxLayout(bottom);
     row->setContentsMargins(0, 0, 0, 0);
-    m_networkButton = new QPushButton;
+    m_networkButton = new FlatButton(FlatButton::quiet(QColor(0x59, 0x59, 0x59), QColor(0x8C, 0x8C, 0x8C), 12));
     m_networkButton->setObjectName(QStringLiteral("networkButton"));
-    m_networkButton->setFlat(true);
-    m_networkButton->setCursor(Qt::PointingHandCursor);
     m_networkButton->setIconSize(kNetworkIconSize);
-    m_networkButton->setStyleSheet(kNetworkStyle);
     connect(m_networkButton, &QPushButton::clicked, this, [this] { m_network.runTest(); });
     m_spinner = new QTimer(this);
     m_spinner->setInterval(80);
@@ -312,7 +289,7 @@ QWidget *AuthView::buildBottomRow()
     });
     row->addWidget(m_networkButton);
     row->addStretch(1);
-    m_modeLink = linkButton({}, QStringLiteral("modeLink"), theme::brandBlue().name(), 12);
+    m_modeLink = linkButton({}, QStringLiteral("modeLink"), theme::brandBlue(), 12);
     connect(m_modeLink, &QPushButton::clicked, this, [this] { m_auth.changeLoginType(); });
     row->addWidget(m_modeLink);
     return bottom;
@@ -325,21 +302,45 @@ void AuthView::showMode()
     case AuthMode::sms:
         m_title->setText(QStringLiteral("验证码登录"));
         m_modeLink->setText(QStringLiteral("使用账号密码登录 ➔"));
-        m_forms->setCurrentIndex(0);
         break;
     case AuthMode::password:
         m_title->setText(QStringLiteral("密码登录"));
         m_modeLink->setText(QStringLiteral("使用手机验证码登录 ➔"));
-        m_forms->setCurrentIndex(1);
         break;
     case AuthMode::forget:
         m_title->setText(QStringLiteral("重置登录密码"));
-        m_forms->setCurrentIndex(2);
         break;
     }
+    showForm(mode);
     m_subtitle->setText(mode == AuthMode::forget ? QStringLiteral("验证原登录密码可直接修改，或使用手机短信重置")
                                                  : QStringLiteral("登录即代表注册，支持最多15字昵称设置"));
     m_modeLink->setVisible(mode != AuthMode::forget);
+}
+
+void AuthView::showForm(AuthMode mode)
+{
+    QWidget *&form = m_formOf[std::size_t(mode)];
+    if (!form) {
+        switch (mode) {
+        case AuthMode::sms:
+            form = buildSmsForm();
+            break;
+        case AuthMode::password:
+            form = buildPasswordForm();
+            break;
+        case AuthMode::forget:
+            form = buildForgetForm();
+            break;
+        }
+        m_forms->addWidget(form);
+    }
+    // The content is centred on the current form's own height: the other
+    // forms take no room.
+    for (QWidget *page : m_formOf)
+        if (page)
+            page->setSizePolicy(page == form ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                                page == form ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    m_forms->setCurrentWidget(form);
 }
 
 void AuthView::showNetworkStatus(bool announce)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "account/auth_types.h"
 #include "ui/components/toast_util.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
+#include <array>
 #include <chrono>
 
 class QLabel;
@@ -48,6 +50,8 @@ private:
     QPushButton *codeButton(Countdown &countdown, QCoro::Task<void> (AuthService::*send)());
     QPushButton *primaryButton(const QString &text, int height);
     void showMode();
+    // Shows the form of `mode`, building it the first time.
+    void showForm(AuthMode mode);
     // `announce`: a change of the test's state (shows its outcome as a notice).
     void showNetworkStatus(bool announce);
     void notify(const QString &text, bool success,
@@ -64,6 +68,7 @@ private:
     QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;
     QStackedWidget *m_forms = nullptr;
+    std::array<QWidget *, 3> m_formOf{}; // by AuthMode; owned by m_forms
     QPushButton *m_modeLink = nullptr;
     QPushButton *m_networkButton = nullptr;
     QTimer *m_spinner = nullptr;

@@ -32,7 +32,9 @@ BrandPanel::BrandPanel(const QString &name, const QString &slogan, QWidget *pare
     titleFont.setBold(true);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 2);
     title->setFont(titleFont);
-    title->setStyleSheet(QStringLiteral("color: white;"));
+    QPalette titlePalette = title->palette();
+    titlePalette.setColor(QPalette::WindowText, Qt::white);
+    title->setPalette(titlePalette);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
 
@@ -43,7 +45,9 @@ BrandPanel::BrandPanel(const QString &name, const QString &slogan, QWidget *pare
     QFont mottoFont = motto->font();
     mottoFont.setPixelSize(14);
     motto->setFont(mottoFont);
-    motto->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 204);"));
+    QPalette mottoPalette = motto->palette();
+    mottoPalette.setColor(QPalette::WindowText, QColor(255, 255, 255, 204));
+    motto->setPalette(mottoPalette);
     motto->setAlignment(Qt::AlignCenter);
     column->addWidget(motto);
     column->addStretch(1);

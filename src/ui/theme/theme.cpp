@@ -1,5 +1,7 @@
 #include "ui/theme/theme.h"
 
+#include "ui/theme/zelko_style.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QPalette>
@@ -8,12 +10,21 @@ namespace zelko::theme {
 
 QStringList fontFamilies()
 {
-    return {QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"),
-            QStringLiteral("Noto Sans SC"), QStringLiteral("sans-serif")};
+#ifdef Q_OS_WIN
+    return {QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC")};
+#else
+    // "Microsoft YaHei" is rarely installed here, and a missing first family
+    // costs a fontconfig match on every start: the CJK font comes first.
+    return {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans SC"),
+            QStringLiteral("sans-serif")};
+#endif
 }
 
 void apply(QApplication &app)
 {
+    // Thin scroll bars and the "•" password character come from the style.
+    app.setStyle(new ZelkoStyle);
+
     QFont font(fontFamilies().first(), 10);
     font.setFamilies(fontFamilies());
     app.setFont(font);
@@ -38,15 +49,6 @@ void apply(QApplication &app)
     palette.setColor(QPalette::Disabled, QPalette::Text, subtitleColor());
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, subtitleColor());
     app.setPalette(palette);
-
-    // Scroll bars 6 px thick, 3 px corner radius, black thumb at 12% opacity.
-    app.setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
-        "QScrollBar:horizontal { height: 6px; background: transparent; margin: 0; }"
-        "QScrollBar::handle { background: rgba(0, 0, 0, 31); border-radius: 3px; min-height: 24px; min-width: 24px; }"
-        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
-        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"
-        "QLabel[role=\"subtitle\"] { font-size: 11px; color: #999999; }"));
 }
 
 } // namespace zelko::theme

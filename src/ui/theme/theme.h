@@ -16,11 +16,15 @@ inline QColor subtitleColor() { return QColor(0x99, 0x99, 0x99); }
 inline QColor successGreen() { return QColor(0x52, 0xC4, 0x1A); }
 inline QColor failureRed() { return QColor(0xF5, 0x22, 0x2D); }
 
-// "Microsoft YaHei" first, then a CJK fallback present on Linux.
+// "Microsoft YaHei" first on Windows; elsewhere the Noto CJK font that Linux
+// distributions ship comes first.
 QStringList fontFamilies();
 
-// Applies the light theme (palette from the seed, font, scroll bars, dense list
-// rows with 11 px grey subtitles) to the whole application.
+// Applies the light theme (palette from the seed, font, and the application
+// style with its thin scroll bars) to the whole application. Widgets take
+// their look from palettes, fonts and painting, not from style sheets: a
+// style sheet puts every widget it reaches on Qt's slow style path, which
+// the start-up time pays for.
 void apply(QApplication &app);
 
 } // namespace zelko::theme

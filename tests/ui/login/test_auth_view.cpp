@@ -150,6 +150,41 @@ private slots:
         QCOMPARE(field(QStringLiteral("passwordField"))->lineEdit()->text(), QStringLiteral("abcdefgh"));
     }
 
+    // Each mode's form is laid out on its own: nothing clipped, one content
+    // width for all modes, and a form shown earlier takes no room later.
+    // The first field of the screen has the focus.
+    void layoutFollowsTheCurrentForm()
+    {
+        m_app->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_app.get()));
+        QTRY_COMPARE(QApplication::focusWidget(), field(QStringLiteral("phoneField"))->lineEdit());
+
+        QLabel *titleLabel = view()->findChild<QLabel *>(QStringLiteral("title"));
+        const auto titleRect = [&] { return QRect(titleLabel->mapTo(view(), QPoint(0, 0)), titleLabel->size()); };
+        const auto settle = [] { QCoreApplication::processEvents(); };
+        settle();
+        const QRect smsTitle = titleRect();
+        const auto checkFieldsFit = [&] {
+            for (AuthTextField *f : form()->findChildren<AuthTextField *>())
+                QVERIFY2(f->height() >= f->sizeHint().height(), qPrintable(f->objectName()));
+        };
+        checkFieldsFit();
+
+        QTest::mouseClick(viewButton(QStringLiteral("modeLink")), Qt::LeftButton);
+        QTest::mouseClick(button(QStringLiteral("forgotLink")), Qt::LeftButton);
+        settle();
+        QCOMPARE(form()->objectName(), QStringLiteral("forgetForm"));
+        QTRY_VERIFY(titleRect().y() < smsTitle.y()); // a taller form, centred
+        checkFieldsFit();
+        QCOMPARE(titleRect().width(), smsTitle.width());
+
+        QTest::mouseClick(button(QStringLiteral("backButton")), Qt::LeftButton);
+        QTest::mouseClick(viewButton(QStringLiteral("modeLink")), Qt::LeftButton);
+        settle();
+        QCOMPARE(form()->objectName(), QStringLiteral("smsForm"));
+        QTRY_COMPARE(titleRect(), smsTitle);
+    }
+
     // Messages show under their fields and go away on the next edit.
     void validationMessagesAndClearing()
     {
