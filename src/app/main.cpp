@@ -78,17 +78,22 @@ int main(int argc, char *argv[])
     } else {
         context = std::make_unique<AppContext>(std::move(config), std::move(preferences));
         auto root = std::make_unique<MyApp>(*context);
-        // The benchmark's exit comes first, so that it measures the first
-        // frame and nothing queued after it.
-        if (parser.isSet(exitAfterPaint))
-            QObject::connect(root.get(), &MyApp::firstPaint, &app, &QCoreApplication::quit);
-        // The backend client builds its HTTP clients (loading the TLS backend)
-        // once the device facts are known. Nothing waits for it, so it starts
-        // once the first frame is out; a request that comes first waits for it.
-        AppContext *shared = context.get();
-        QObject::connect(root.get(), &MyApp::firstPaint, root.get(), [shared] {
-            QTimer::singleShot(0, qApp, [shared] { shared->apiService().init(); });
-        }, Qt::SingleShotConnection);
+        if (parser.isSet(exitAfterPaint)) {
+            // The benchmark's run ends once the first frame is out (a queued
+            // quit, so the frame is flushed first); nothing after it starts.
+            QObject::connect(root.get(), &MyApp::firstPaint, &app, [] {
+                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            });
+        } else {
+            // The backend client builds its HTTP clients (loading the TLS
+            // backend) once the device facts are known. Nothing waits for it,
+            // so it starts once the first frame is out; a request that comes
+            // first waits for it.
+            AppContext *shared = context.get();
+            QObject::connect(root.get(), &MyApp::firstPaint, root.get(), [shared] {
+                QTimer::singleShot(0, qApp, [shared] { shared->apiService().init(); });
+            }, Qt::SingleShotConnection);
+        }
         // The automatic sign-in reads the encrypted login record first, so the
         // window opens straight on the screen of the login state.
         AuthNotifier &auth = context->loginProvider();
