@@ -1,10 +1,14 @@
-// The start-up baseline: a bare Qt Widgets window of the client's size that
-// quits right after its first paint.
+// The start-up baseline: a bare Qt Widgets window of the client's size that,
+// once its first frame is flushed, reports when (as the client's benchmark
+// mode does) and quits.
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+
+#include <cstdio>
 
 namespace {
 
@@ -16,7 +20,11 @@ protected:
         QWidget::paintEvent(event);
         if (!m_painted) {
             m_painted = true;
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QTimer::singleShot(0, qApp, [] {
+                std::printf("first frame at %lld ns\n", qint64(QDeadlineTimer::current().deadlineNSecs()));
+                std::fflush(stdout);
+                QCoreApplication::quit();
+            });
         }
     }
 

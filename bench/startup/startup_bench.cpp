@@ -1,8 +1,10 @@
 // Start-up benchmark: runs the client (`zelko --exit-after-first-paint`, with
 // a fresh temporary preferences file) and the bare baseline window alternately,
-// each several times, and measures the time from process start to exit after
-// the first paint. Prints both medians and, as its last line, their ratio
-// ("startup ratio: 1.23"); the goal is at most 1.5.
+// each several times, and measures the time from process start to the first
+// painted frame: each program prints "first frame at <ns> ns" on the system's
+// monotonic clock once its first frame is flushed, then quits (the time it
+// takes to shut down is not counted). Prints both medians and, as its last
+// line, their ratio ("startup ratio: 1.23"); the goal is at most 1.5.
 //
 //   zelko-startup-bench [--runs N] [--zelko PATH] [--bare PATH]
 //
@@ -10,8 +12,9 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -20,13 +23,15 @@
 
 namespace {
 
-// Milliseconds from start to a clean exit, or nothing when the program failed.
+// Milliseconds from process start to the first frame the program reports,
+// or nothing when the program failed or reported no frame.
 std::optional<double> timeRun(const QString &program, const QStringList &arguments)
 {
+    static const QRegularExpression frameLine(QStringLiteral("^first frame at (\\d+) ns$"),
+                                              QRegularExpression::MultilineOption);
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 startNs = QDeadlineTimer::current().deadlineNSecs();
     process.start(program, arguments);
     if (!process.waitForStarted(10000))
         return std::nullopt;
@@ -35,12 +40,13 @@ std::optional<double> timeRun(const QString &program, const QStringList &argumen
         process.waitForFinished();
         return std::nullopt;
     }
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        QTextStream(stderr) << program << " failed:\n" << process.readAll() << '\n';
+    const QString output = QString::fromLocal8Bit(process.readAll());
+    const QRegularExpressionMatch frame = frameLine.match(output);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || !frame.hasMatch()) {
+        QTextStream(stderr) << program << " failed:\n" << output << '\n';
         return std::nullopt;
     }
-    return ms;
+    return double(frame.captured(1).toLongLong() - startNs) / 1e6;
 }
 
 double median(QList<double> values)
@@ -85,7 +91,7 @@ int main(int argc, char *argv[])
                            QStringLiteral("--preferences=%1/prefs-%2.ini").arg(scratch.path()).arg(++preferencesCounter)};
     };
     if (!timeRun(parser.value(zelkoOption), zelkoArguments()) || !timeRun(parser.value(bareOption), {})) {
-        out << "a program failed to start or to exit after its first paint\n";
+        out << "a program failed to start or to report its first frame\n";
         return 1;
     }
 

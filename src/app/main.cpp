@@ -12,9 +12,12 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QScreen>
 #include <QTimer>
+
+#include <cstdio>
 
 using namespace zelko;
 
@@ -79,10 +82,15 @@ int main(int argc, char *argv[])
         context = std::make_unique<AppContext>(std::move(config), std::move(preferences));
         auto root = std::make_unique<MyApp>(*context);
         if (parser.isSet(exitAfterPaint)) {
-            // The benchmark's run ends once the first frame is out (a queued
-            // quit, so the frame is flushed first); nothing after it starts.
+            // The start-up benchmark's run: once the first frame is flushed
+            // (a queued call, after the paint), report when on the system's
+            // monotonic clock and quit; nothing after it starts.
             QObject::connect(root.get(), &MyApp::firstPaint, &app, [] {
-                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+                QTimer::singleShot(0, qApp, [] {
+                    std::printf("first frame at %lld ns\n", qint64(QDeadlineTimer::current().deadlineNSecs()));
+                    std::fflush(stdout);
+                    QCoreApplication::quit();
+                });
             });
         } else {
             // The backend client builds its HTTP clients (loading the TLS

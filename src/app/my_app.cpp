@@ -41,7 +41,7 @@ void MyApp::showLocation(const QString &location)
 {
     QWidget *next = nullptr;
     if (location == Router::kLogin)
-        next = new AuthView(m_context);
+        next = new AuthView(m_context, this); // built in place: no reparenting of the whole tree
     else if (location == Router::kHome)
         next = makeHomePlaceholder();
     if (m_screen) {

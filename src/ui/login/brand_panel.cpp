@@ -1,13 +1,36 @@
 #include "ui/login/brand_panel.h"
 
-#include "ui/login/login_icons.h"
-
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QResource>
 #include <QVBoxLayout>
 
 namespace zelko {
+
+namespace {
+
+constexpr int kLogoSide = 160;
+
+// The logo at 160 × 160 logical pixels: raw RGBA pixels rendered at build
+// time, the 320 × 320 ones on high-density screens. Nothing to decode.
+QPixmap logoPicture(qreal devicePixelRatio)
+{
+    const bool dense = devicePixelRatio > 1.0;
+    const int side = dense ? 2 * kLogoSide : kLogoSide;
+    const QByteArray pixels =
+        QResource(dense ? QStringLiteral(":/assets/zelko@2x.rgba") : QStringLiteral(":/assets/zelko.rgba"))
+            .uncompressedData();
+    if (pixels.size() != qsizetype(side) * side * 4)
+        return {};
+    const QImage image(reinterpret_cast<const uchar *>(pixels.constData()), side, side,
+                       QImage::Format_RGBA8888_Premultiplied);
+    QPixmap picture = QPixmap::fromImage(image); // a copy: `pixels` may go
+    picture.setDevicePixelRatio(qreal(side) / kLogoSide);
+    return picture;
+}
+
+} // namespace
 
 BrandPanel::BrandPanel(const QString &name, const QString &slogan, QWidget *parent) : QWidget(parent)
 {
@@ -19,8 +42,8 @@ BrandPanel::BrandPanel(const QString &name, const QString &slogan, QWidget *pare
 
     auto *logo = new QLabel;
     logo->setObjectName(QStringLiteral("brandLogo"));
-    logo->setPixmap(login::svgPixmap(QStringLiteral("logo"), QSize(160, 160), devicePixelRatioF()));
-    logo->setFixedSize(160, 160);
+    logo->setPixmap(logoPicture(devicePixelRatioF()));
+    logo->setFixedSize(kLogoSide, kLogoSide);
     column->addWidget(logo, 0, Qt::AlignHCenter);
 
     // Settings, shown as plain text.

@@ -16,8 +16,8 @@ inline QColor subtitleColor() { return QColor(0x99, 0x99, 0x99); }
 inline QColor successGreen() { return QColor(0x52, 0xC4, 0x1A); }
 inline QColor failureRed() { return QColor(0xF5, 0x22, 0x2D); }
 
-// "Microsoft YaHei" first on Windows; elsewhere the Noto CJK font that Linux
-// distributions ship comes first.
+// "Microsoft YaHei" first on Windows; elsewhere its usual stand-in
+// WenQuanYi Micro Hei, then Noto CJK.
 QStringList fontFamilies();
 
 // Applies the light theme (palette from the seed, font, and the application
