@@ -3,8 +3,9 @@
 // each several times, and measures the time from process start to the first
 // painted frame: each program prints "first frame at <ns> ns" on the system's
 // monotonic clock once its first frame is flushed, then quits (the time it
-// takes to shut down is not counted). Prints both medians and, as its last
-// line, their ratio ("startup ratio: 1.23"); the goal is at most 1.5.
+// takes to shut down is not counted). Prints both medians, their ratio and,
+// as its last line, the median of the ratios of back-to-back pairs of runs
+// ("startup ratio: 1.23"); the goal is at most 1.5.
 //
 //   zelko-startup-bench [--runs N] [--zelko PATH] [--bare PATH]
 //
@@ -68,7 +69,7 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral("Start-up time of zelko against a bare Qt window."));
     parser.addHelpOption();
     const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Runs of each program (at least 5)."),
-                                        QStringLiteral("n"), QStringLiteral("7"));
+                                        QStringLiteral("n"), QStringLiteral("15"));
     const QCommandLineOption zelkoOption(QStringLiteral("zelko"), QStringLiteral("The client program."),
                                          QStringLiteral("path"), QStringLiteral(ZELKO_PROGRAM));
     const QCommandLineOption bareOption(QStringLiteral("bare"), QStringLiteral("The baseline program."),
@@ -95,7 +96,7 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    QList<double> zelkoTimes, bareTimes;
+    QList<double> zelkoTimes, bareTimes, pairRatios;
     for (int i = 0; i < runs; ++i) {
         // Alternate the order so that drift in the machine's load hits both.
         const bool zelkoFirst = i % 2 == 0;
@@ -109,6 +110,7 @@ int main(int argc, char *argv[])
             }
             (zelko ? zelkoTimes : bareTimes) << *ms;
         }
+        pairRatios << zelkoTimes.last() / bareTimes.last();
     }
 
     const double zelkoMedian = median(zelkoTimes);
@@ -116,6 +118,10 @@ int main(int argc, char *argv[])
     out << "runs: " << runs << " each, QT_QPA_PLATFORM=" << qEnvironmentVariable("QT_QPA_PLATFORM") << '\n';
     out << QStringLiteral("zelko median: %1 ms").arg(zelkoMedian, 0, 'f', 1) << '\n';
     out << QStringLiteral("bare window median: %1 ms").arg(bareMedian, 0, 'f', 1) << '\n';
-    out << QStringLiteral("startup ratio: %1").arg(zelkoMedian / bareMedian, 0, 'f', 2) << '\n';
+    out << QStringLiteral("ratio of the medians: %1").arg(zelkoMedian / bareMedian, 0, 'f', 2) << '\n';
+    // The ratio is the median over the pairs of back-to-back runs: each pair
+    // shares the machine's state of that moment, which the shared machines
+    // this runs on change from second to second.
+    out << QStringLiteral("startup ratio: %1").arg(median(pairRatios), 0, 'f', 2) << '\n';
     return 0;
 }
