@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPainter>
 #include <QTimer>
 
 namespace zelko {
@@ -25,13 +26,27 @@ Toast::Toast(QWidget *window, const QString &text, bool success)
     setWordWrap(true);
     setAlignment(Qt::AlignCenter);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_StyledBackground);
-    const QColor background = success ? theme::successGreen() : theme::failureRed();
-    setStyleSheet(QStringLiteral("QLabel#%1 { background-color: %2; color: white; border-radius: 6px;"
-                                 " padding: 8px 18px; font-size: 14px; }")
-                      .arg(QLatin1String(kToastName), background.name()));
+    // White 14 px text on a green or red pill with 6 px corners (painted).
+    setContentsMargins(18, 8, 18, 8);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    setPalette(palette);
+    QFont font = this->font();
+    font.setPixelSize(14);
+    setFont(font);
     window->installEventFilter(this);
     reposition();
+}
+
+void Toast::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_success ? theme::successGreen() : theme::failureRed());
+    painter.drawRoundedRect(QRectF(rect()), 6, 6);
+    painter.end();
+    QLabel::paintEvent(event);
 }
 
 bool Toast::eventFilter(QObject *watched, QEvent *event)
