@@ -30,7 +30,7 @@ FlatButton::Look FlatButton::outlined()
     Look look;
     look.background = look.hoverBackground = look.pressedBackground = Qt::white;
     look.disabledBackground = QColor(0xF5, 0xF5, 0xF5);
-    look.border = QColor(0xD9, 0xD9, 0xD9);
+    look.border = theme::outlineGrey();
     look.hoverBorder = theme::brandBlue();
     look.text = theme::brandBlue();
     look.disabledText = QColor(0xBF, 0xBF, 0xBF);
@@ -62,10 +62,7 @@ FlatButton::FlatButton(const Look &look, const QString &text, QWidget *parent)
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover); // repaint on enter and leave
-    QFont font = this->font();
-    font.setPixelSize(m_look.pixelSize);
-    font.setBold(m_look.bold);
-    setFont(font);
+    theme::setTextLook(*this, m_look.text, m_look.pixelSize, m_look.bold);
 }
 
 QSize FlatButton::sizeHint() const

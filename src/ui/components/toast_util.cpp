@@ -28,12 +28,7 @@ Toast::Toast(QWidget *window, const QString &text, bool success)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     // White 14 px text on a green or red pill with 6 px corners (painted).
     setContentsMargins(18, 8, 18, 8);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, Qt::white);
-    setPalette(palette);
-    QFont font = this->font();
-    font.setPixelSize(14);
-    setFont(font);
+    theme::setTextLook(*this, Qt::white, 14);
     window->installEventFilter(this);
     reposition();
 }

@@ -21,12 +21,7 @@ QLabel *plainLabel(const QString &text, const QColor &color, int pixelSize)
 {
     auto *label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
+    theme::setTextLook(*label, color, pixelSize);
     return label;
 }
 
@@ -40,7 +35,7 @@ AuthTextField::AuthTextField(const QString &label, const QString &iconName, QWid
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
 
-    auto *caption = plainLabel(label, QColor(0x8C, 0x8C, 0x8C), 13);
+    auto *caption = plainLabel(label, theme::hintGrey(), 13);
     caption->setObjectName(QStringLiteral("fieldLabel"));
     column->addWidget(caption);
 
@@ -90,7 +85,7 @@ void AuthTextField::paintEvent(QPaintEvent *)
     // brand blue while the input has the focus.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(m_focused ? theme::brandBlue() : QColor(0xD9, 0xD9, 0xD9), 1));
+    painter.setPen(QPen(m_focused ? theme::brandBlue() : theme::outlineGrey(), 1));
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(QRectF(m_box->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
 }

@@ -31,13 +31,7 @@ QLabel *plainLabel(const QString &objectName, int pixelSize, bool bold, const QC
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    theme::setTextLook(*label, color, pixelSize, bold);
     return label;
 }
 
@@ -102,7 +96,7 @@ QWidget *AuthView::buildFormPanel()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     m_title = plainLabel(QStringLiteral("title"), 24, true, theme::textColor());
-    m_subtitle = plainLabel(QStringLiteral("subtitle"), 13, false, QColor(0x8C, 0x8C, 0x8C));
+    m_subtitle = plainLabel(QStringLiteral("subtitle"), 13, false, theme::hintGrey());
     column->addWidget(m_title);
     column->addWidget(m_subtitle);
     column->addSpacing(20);
@@ -226,7 +220,7 @@ QWidget *AuthView::buildPasswordForm()
     connect(password, &AuthTextField::returnPressed, this, [this] { passwordLogin(false); });
     column->addWidget(password);
 
-    auto *forgot = linkButton(QStringLiteral("忘记密码？"), QStringLiteral("forgotLink"), QColor(0x8C, 0x8C, 0x8C), 12);
+    auto *forgot = linkButton(QStringLiteral("忘记密码？"), QStringLiteral("forgotLink"), theme::hintGrey(), 12);
     connect(forgot, &QPushButton::clicked, this, [this] { m_auth.changeToForgetPassword(); });
     column->addWidget(forgot, 0, Qt::AlignRight);
 
@@ -277,7 +271,7 @@ QWidget *AuthView::buildBottomRow()
     auto *bottom = new QWidget;
     auto *row = new QHBoxLayout(bottom);
     row->setContentsMargins(0, 0, 0, 0);
-    m_networkButton = new FlatButton(FlatButton::quiet(QColor(0x59, 0x59, 0x59), QColor(0x8C, 0x8C, 0x8C), 12));
+    m_networkButton = new FlatButton(FlatButton::quiet(QColor(0x59, 0x59, 0x59), theme::hintGrey(), 12));
     m_networkButton->setObjectName(QStringLiteral("networkButton"));
     m_networkButton->setIconSize(kNetworkIconSize);
     connect(m_networkButton, &QPushButton::clicked, this, [this] { m_network.runTest(); });

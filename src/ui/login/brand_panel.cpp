@@ -1,5 +1,7 @@
 #include "ui/login/brand_panel.h"
 
+#include "ui/theme/theme.h"
+
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -50,14 +52,10 @@ BrandPanel::BrandPanel(const QString &name, const QString &slogan, QWidget *pare
     auto *title = new QLabel(name);
     title->setObjectName(QStringLiteral("brandName"));
     title->setTextFormat(Qt::PlainText);
+    theme::setTextLook(*title, Qt::white, 20, true);
     QFont titleFont = title->font();
-    titleFont.setPixelSize(20);
-    titleFont.setBold(true);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 2);
     title->setFont(titleFont);
-    QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, Qt::white);
-    title->setPalette(titlePalette);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
 
@@ -65,12 +63,7 @@ BrandPanel::BrandPanel(const QString &name, const QString &slogan, QWidget *pare
     motto->setObjectName(QStringLiteral("brandSlogan"));
     motto->setTextFormat(Qt::PlainText);
     motto->setWordWrap(true);
-    QFont mottoFont = motto->font();
-    mottoFont.setPixelSize(14);
-    motto->setFont(mottoFont);
-    QPalette mottoPalette = motto->palette();
-    mottoPalette.setColor(QPalette::WindowText, QColor(255, 255, 255, 204));
-    motto->setPalette(mottoPalette);
+    theme::setTextLook(*motto, QColor(255, 255, 255, 204), 14);
     motto->setAlignment(Qt::AlignCenter);
     column->addWidget(motto);
     column->addStretch(1);

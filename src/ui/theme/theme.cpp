@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QPalette>
+#include <QWidget>
 
 namespace zelko::theme {
 
@@ -21,6 +22,17 @@ QStringList fontFamilies()
     return {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
             QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans SC"), QStringLiteral("sans-serif")};
 #endif
+}
+
+void setTextLook(QWidget &widget, const QColor &color, int pixelSize, bool bold)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget.setPalette(palette);
+    QFont font = widget.font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    widget.setFont(font);
 }
 
 void apply(QApplication &app)

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QApplication;
+class QWidget;
 
 namespace zelko::theme {
 
@@ -13,12 +14,17 @@ inline QColor brandBlue() { return QColor::fromRgba(kSeed); }
 inline QColor pageBackground() { return QColor(0xF5, 0xF5, 0xF5); }
 inline QColor textColor() { return QColor(0x1F, 0x1F, 0x1F); }
 inline QColor subtitleColor() { return QColor(0x99, 0x99, 0x99); }
+inline QColor hintGrey() { return QColor(0x8C, 0x8C, 0x8C); }   // field captions, quiet links
+inline QColor outlineGrey() { return QColor(0xD9, 0xD9, 0xD9); } // resting outlines
 inline QColor successGreen() { return QColor(0x52, 0xC4, 0x1A); }
 inline QColor failureRed() { return QColor(0xF5, 0x22, 0x2D); }
 
 // "Microsoft YaHei" first on Windows; elsewhere its usual stand-in
 // WenQuanYi Micro Hei, then Noto CJK.
 QStringList fontFamilies();
+
+// Gives `widget` its text colour and a font of `pixelSize` pixels.
+void setTextLook(QWidget &widget, const QColor &color, int pixelSize, bool bold = false);
 
 // Applies the light theme (palette from the seed, font, and the application
 // style with its thin scroll bars) to the whole application. Widgets take
