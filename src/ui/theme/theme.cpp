@@ -42,6 +42,13 @@ void apply(QApplication &app)
 
     QFont font(fontFamilies().first(), 10);
     font.setFamilies(fontFamilies());
+#ifndef Q_OS_WIN
+    // Unhinted, as on high-density screens. The faces used here carry no
+    // hinting instructions: hinting them moves glyphs by a fraction of a
+    // pixel at most, and its set-up for every size costs about 2 ms before
+    // the first text shows (the auto-hinter of light hinting more).
+    font.setHintingPreference(QFont::PreferNoHinting);
+#endif
     app.setFont(font);
 
     // A light scheme generated from the seed: the seed itself for highlights,
