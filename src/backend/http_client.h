@@ -9,7 +9,9 @@
 #include <chrono>
 #include <memory>
 
-class QNetworkAccessManager;
+namespace zelko::transport {
+class HttpSession;
+}
 
 namespace zelko::backend {
 
@@ -45,7 +47,7 @@ public:
 
 private:
     Options m_options;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<transport::HttpSession> m_http; // made by the first request
     QList<std::shared_ptr<RequestStep>> m_steps;
 };
 

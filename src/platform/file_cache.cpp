@@ -1,8 +1,8 @@
 #include "platform/file_cache.h"
 
 #include "common/logging.h"
+#include "transport/transport.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
 #include <QCryptographicHash>
 #include <QDir>
@@ -11,9 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -75,18 +72,6 @@ QString hashedName(const QString &url)
 QString loggable(const QString &url)
 {
     return QUrl(url).toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
-}
-
-// A body shorter than its Content-Length: the server closed the connection
-// early, which the network layer does not always report as an error. (Not
-// checked for encoded bodies, whose announced length is the encoded one.)
-bool isShort(const QNetworkReply &reply, qint64 received)
-{
-    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
-    if (!encoding.isEmpty() && encoding != "identity")
-        return false;
-    const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
-    return announced.isValid() && announced.toLongLong() != received;
 }
 
 // Creates `base`/`relative` one level at a time, checking that every folder
@@ -152,9 +137,8 @@ FileCache::~FileCache()
     // Running downloads end: their coroutines resume (now or from the event
     // loop), see the cache gone and leave no file; their waiters get nothing.
     m_closing = true;
-    if (m_network)
-        for (QNetworkReply *reply : m_network->findChildren<QNetworkReply *>())
-            reply->abort();
+    if (m_http)
+        m_http->abortAll();
     if (m_saveTimer.isActive())
         saveIndex();
 }
@@ -241,29 +225,26 @@ QCoro::Task<std::optional<FileCache::CachedFile>> FileCache::_fetch(QString url)
         qCWarning(lcPlatform).noquote() << "Cannot write" << target << ":" << file->errorString();
         co_return std::nullopt;
     }
-    QNetworkRequest request{QUrl(url)};
-    request.setTransferTimeout(kTransferTimeoutMs);
-    // The manager outlives this cache while a reply of it is pending: an
-    // aborted reply may report its end after the cache is gone.
-    std::shared_ptr<QNetworkAccessManager> network = this->network();
-    QNetworkReply *reply = network->get(request);
+    transport::HttpCall call;
+    call.url = QUrl(url);
+    call.transferTimeoutMs = kTransferTimeoutMs;
     QSaveFile *sink = file.get();
-    connect(reply, &QNetworkReply::readyRead, reply, [reply, sink] { sink->write(reply->readAll()); });
+    call.onData = [sink](const QByteArray &chunk) { sink->write(chunk); };
+    if (!m_http)
+        m_http = transport::module().createHttpSession();
 
     QPointer<FileCache> self(this);
-    co_await reply;
-    reply->deleteLater();
+    const transport::HttpOutcome outcome = co_await m_http->exchange(std::move(call));
     if (!self || m_closing)
         co_return std::nullopt; // the QSaveFile discards its temporary file
 
-    file->write(reply->readAll());
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QString failure;
-    if (reply->error() != QNetworkReply::NoError)
-        failure = reply->errorString();
-    else if (status < 200 || status > 299)
-        failure = QStringLiteral("HTTP status %1").arg(status);
-    else if (isShort(*reply, file->size()))
+    if (outcome.failure != transport::HttpOutcome::Failure::None)
+        failure = outcome.errorText.isEmpty() ? QStringLiteral("no data within %1 ms").arg(kTransferTimeoutMs)
+                                              : outcome.errorText;
+    else if (outcome.status < 200 || outcome.status > 299)
+        failure = QStringLiteral("HTTP status %1").arg(outcome.status);
+    else if (outcome.truncated)
         failure = QStringLiteral("the connection closed before the announced length");
     if (!failure.isEmpty()) {
         qCWarning(lcPlatform).noquote() << "Download failed:" << loggable(url) << ":" << failure;
@@ -280,13 +261,6 @@ QCoro::Task<std::optional<FileCache::CachedFile>> FileCache::_fetch(QString url)
     evictPastLimit();
     saveIndex();
     co_return cachedFile(url, entry);
-}
-
-std::shared_ptr<QNetworkAccessManager> FileCache::network()
-{
-    if (!m_network)
-        m_network.reset(new QNetworkAccessManager, [](QNetworkAccessManager *manager) { manager->deleteLater(); });
-    return m_network;
 }
 
 void FileCache::removeEntry(const QString &url)

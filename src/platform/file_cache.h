@@ -11,7 +11,9 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
+namespace zelko::transport {
+class HttpSession;
+}
 
 namespace zelko {
 
@@ -93,7 +95,6 @@ private:
     void sweepOrphans();
     qint64 nowMs() const;
     CachedFile cachedFile(const QString &url, const Entry &entry) const;
-    std::shared_ptr<QNetworkAccessManager> network();
 
     Settings m_settings;
     QString m_folder;
@@ -101,7 +102,7 @@ private:
     QHash<QString, Entry> m_entries;
     QHash<QString, std::shared_ptr<PendingDownload>> m_pending;
     QTimer m_saveTimer;
-    std::shared_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<transport::HttpSession> m_http; // made by the first download
     bool m_closing = false;
 };
 

@@ -10,10 +10,7 @@
 #include <qt_windows.h>
 #include <dpapi.h>
 #else
-#include <QCoro/QCoroSignal>
-#include <qt6keychain/keychain.h>
-
-#include <chrono>
+#include "transport/transport.h"
 #endif
 
 namespace zelko {
@@ -52,29 +49,6 @@ std::optional<QByteArray> unprotect(const QByteArray &blob)
 #else
 
 const QString kService = QStringLiteral("zelko");
-// A keychain that does not answer (no daemon behind the bus name, a prompt
-// nobody can see) counts as unreachable after this long.
-constexpr std::chrono::milliseconds kKeychainTimeout{5000};
-
-// Runs a started-by-us keychain job and waits for it; nothing when it timed out.
-template <typename Job>
-QCoro::Task<std::optional<QKeychain::Error>> runJob(Job *job)
-{
-    job->setAutoDelete(true);
-    auto finished = qCoro(job, &QKeychain::Job::finished, kKeychainTimeout);
-    job->start();
-    const auto done = co_await std::move(finished);
-    if (!done)
-        co_return std::nullopt;
-    co_return (*done)->error();
-}
-
-bool backendUnreachable(QKeychain::Error error)
-{
-    return error == QKeychain::NoBackendAvailable || error == QKeychain::NotImplemented ||
-           error == QKeychain::AccessDenied || error == QKeychain::AccessDeniedByUser ||
-           error == QKeychain::OtherError;
-}
 
 #endif
 
@@ -146,28 +120,19 @@ QCoro::Task<void> SecretStore::remove(QString key)
 QCoro::Task<std::optional<QString>> SecretStore::read(QString key)
 {
     if (!m_sessionOnly) {
-        auto *job = new QKeychain::ReadPasswordJob(kService);
-        job->setKey(scopedKey(key));
         QPointer<SecretStore> self(this);
-        // The job deletes itself after `finished`: copy the text in the same turn.
-        std::optional<QString> text;
-        const auto copy = QObject::connect(job, &QKeychain::Job::finished, job, [&text, job] {
-            if (job->error() == QKeychain::NoError)
-                text = job->textData();
-        });
-        const auto error = co_await runJob(job);
-        QObject::disconnect(copy); // a late answer after a time-out must not touch this frame
+        const transport::KeychainAnswer answer = co_await transport::module().readSecret(kService, scopedKey(key));
         if (!self)
             co_return std::nullopt;
-        if (!error) {
-            fallBackToSession(QStringLiteral("time-out"));
-        } else if (*error == QKeychain::NoError) {
-            co_return text;
-        } else if (*error == QKeychain::EntryNotFound) {
+        using Status = transport::KeychainAnswer::Status;
+        if (answer.status == Status::Ok)
+            co_return answer.text;
+        if (answer.status == Status::NotFound)
             co_return std::nullopt;
-        } else if (backendUnreachable(*error)) {
+        if (answer.status == Status::TimedOut)
+            fallBackToSession(QStringLiteral("time-out"));
+        else if (answer.status == Status::Unreachable)
             fallBackToSession(QStringLiteral("read failed"));
-        }
     }
     co_return m_session.contains(key) ? std::optional(m_session.value(key)) : std::nullopt;
 }
@@ -175,18 +140,17 @@ QCoro::Task<std::optional<QString>> SecretStore::read(QString key)
 QCoro::Task<void> SecretStore::write(QString key, QString value)
 {
     if (!m_sessionOnly) {
-        auto *job = new QKeychain::WritePasswordJob(kService);
-        job->setKey(scopedKey(key));
-        job->setTextData(value);
         QPointer<SecretStore> self(this);
-        const auto error = co_await runJob(job);
+        const transport::KeychainAnswer answer =
+            co_await transport::module().writeSecret(kService, scopedKey(key), value);
         if (!self)
             co_return;
-        if (error && *error == QKeychain::NoError) {
+        using Status = transport::KeychainAnswer::Status;
+        if (answer.status == Status::Ok) {
             m_session.remove(key);
             co_return;
         }
-        fallBackToSession(error ? QStringLiteral("write failed") : QStringLiteral("time-out"));
+        fallBackToSession(answer.status == Status::TimedOut ? QStringLiteral("time-out") : QStringLiteral("write failed"));
     }
     m_session.insert(key, value);
 }
@@ -196,11 +160,9 @@ QCoro::Task<void> SecretStore::remove(QString key)
     m_session.remove(key);
     if (m_sessionOnly)
         co_return;
-    auto *job = new QKeychain::DeletePasswordJob(kService);
-    job->setKey(scopedKey(key));
     QPointer<SecretStore> self(this);
-    const auto error = co_await runJob(job);
-    if (self && !error)
+    const transport::KeychainAnswer answer = co_await transport::module().removeSecret(kService, scopedKey(key));
+    if (self && answer.status == transport::KeychainAnswer::Status::TimedOut)
         fallBackToSession(QStringLiteral("time-out"));
 }
 

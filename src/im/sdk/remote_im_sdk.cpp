@@ -2,13 +2,13 @@
 
 #include "common/logging.h"
 #include "im/sdk/im_pending_call.h"
+#include "transport/transport.h"
 
 #include <QCoro/QCoroSignal>
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QPointer>
-#include <QWebSocket>
 
 #include <algorithm>
 #include <chrono>
@@ -26,36 +26,31 @@ RemoteImSdk::RemoteImSdk(Options options, QObject *parent)
 
 void RemoteImSdk::_createSocket()
 {
-    // Built on first use: a web socket loads the TLS backend, which the
-    // process should not pay for before the window's first frame.
-    m_socket = std::make_unique<QWebSocket>();
-    QWebSocket *socket = m_socket.get();
-    connect(socket, &QWebSocket::connected, this, &RemoteImSdk::_onConnected);
-    connect(socket, &QWebSocket::disconnected, this,
-            [this] { _onConnectionLost(u"the connection was closed"_s); });
-    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-            [this, socket](QAbstractSocket::SocketError error) {
+    // Built on first use: the network stack is loaded (and the TLS backend
+    // with it) only once the IM service is wanted, never before the window's
+    // first frame.
+    m_socket = transport::module().createWebSocket();
+    transport::WebSocketLink::Handlers handlers;
+    handlers.connected = [this] { _onConnected(); };
+    handlers.disconnected = [this] { _onConnectionLost(u"the connection was closed"_s); };
+    handlers.failed = [this](int code, const QString &text) {
         if (m_connected)
             return; // the following disconnected() handles it
-        qCInfo(lcIm) << "IM connection attempt failed:" << socket->errorString();
+        qCInfo(lcIm) << "IM connection attempt failed:" << text;
         if (m_sdkListener)
-            m_sdkListener->onConnectFailed(int(error), socket->errorString());
+            m_sdkListener->onConnectFailed(code, text);
         _scheduleReconnect();
-    });
-    connect(socket, &QWebSocket::textMessageReceived, this, &RemoteImSdk::_onText);
-    connect(socket, &QWebSocket::binaryMessageReceived, this, [](const QByteArray &bytes) {
-        qCWarning(lcIm) << "dropped a binary IM frame of" << bytes.size() << "bytes";
-    });
+    };
+    handlers.textReceived = [this](const QString &text) { _onText(text); };
+    handlers.binaryReceived = [](qsizetype bytes) { qCWarning(lcIm) << "dropped a binary IM frame of" << bytes << "bytes"; };
+    m_socket->setHandlers(std::move(handlers));
 }
 
 RemoteImSdk::~RemoteImSdk()
 {
     m_initialised = false;
     m_reconnectTimer.stop();
-    if (m_socket) {
-        disconnect(m_socket.get(), nullptr, this, nullptr);
-        m_socket->abort();
-    }
+    m_socket.reset(); // silently: no handler runs from here on
     _failAllPending(ImCode::ConnectionLost, u"the IM client was shut down"_s);
 }
 
@@ -178,7 +173,7 @@ void RemoteImSdk::removeFriendshipListener(ImFriendshipListener *l) { m_friendsh
 
 void RemoteImSdk::_open()
 {
-    if (!m_initialised || m_socket->state() != QAbstractSocket::UnconnectedState)
+    if (!m_initialised || !m_socket->isClosed())
         return;
     if (m_sdkListener)
         m_sdkListener->onConnecting();
@@ -271,7 +266,7 @@ QCoro::Task<ImResult> RemoteImSdk::_call(QString op, QJsonObject args)
     m_pending.insert(id, pending.get());
     pending->timer.start(m_options.requestTimeoutMs);
     const QJsonObject frame{{u"id"_s, id}, {u"op"_s, op}, {u"args"_s, args}};
-    m_socket->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+    m_socket->sendText(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
     co_await qCoro(pending.get(), &ImPendingCall::finished);
     co_return pending->result;
 }

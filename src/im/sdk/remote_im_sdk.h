@@ -1,6 +1,7 @@
 #pragma once
 
 #include "im/sdk/im_sdk.h"
+#include "transport/transport.h"
 
 #include <QHash>
 #include <QList>
@@ -10,7 +11,6 @@
 
 #include <memory>
 
-class QWebSocket;
 
 namespace zelko {
 
@@ -185,7 +185,7 @@ private:
     void _dispatchEvent(const QString &event, const QJsonObject &data);
 
     Options m_options;
-    std::unique_ptr<QWebSocket> m_socket; // made by initSdk
+    std::unique_ptr<transport::WebSocketLink> m_socket; // made by initSdk
     QTimer m_reconnectTimer;
     int m_backoffMs;
     bool m_initialised = false;

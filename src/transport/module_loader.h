@@ -1,0 +1,16 @@
+#pragma once
+
+#include "transport/transport.h"
+
+#include <QStringList>
+
+namespace zelko::transport {
+
+// Where module() looks, in order.
+QStringList moduleFolders();
+
+// The module from the first of `folders` that holds a loadable one; otherwise
+// the stand-in that fails every call with the reason (logged once here).
+Module &loadModule(const QStringList &folders);
+
+} // namespace zelko::transport
