@@ -27,7 +27,7 @@ QLabel *plainLabel(const QString &text, const QColor &color, int pixelSize)
 
 } // namespace
 
-AuthTextField::AuthTextField(const QString &label, const QString &iconName, QWidget *parent)
+AuthTextField::AuthTextField(const QString &label, login::Icon icon, QWidget *parent)
     : QWidget(parent), m_box(new QWidget), m_edit(new QLineEdit),
       m_error(plainLabel({}, theme::failureRed(), 12))
 {
@@ -45,10 +45,10 @@ AuthTextField::AuthTextField(const QString &label, const QString &iconName, QWid
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(12, 0, 8, 0);
     row->setSpacing(8);
-    auto *icon = new QLabel;
-    icon->setPixmap(login::svgPixmap(iconName, kIconSize, devicePixelRatioF()));
-    icon->setFixedSize(kIconSize);
-    row->addWidget(icon);
+    auto *iconLabel = new QLabel;
+    iconLabel->setPixmap(login::iconPixmap(icon, kIconSize, devicePixelRatioF()));
+    iconLabel->setFixedSize(kIconSize);
+    row->addWidget(iconLabel);
     m_edit->setFrame(false);
     QFont editFont = m_edit->font();
     editFont.setPixelSize(14);
@@ -129,7 +129,7 @@ void AuthTextField::makePassword(State<bool> &visible, std::function<void()> tog
     const auto show = [this, &visible] {
         m_edit->setEchoMode(visible.value() ? QLineEdit::Normal : QLineEdit::Password);
         // An open eye while the text shows, a crossed-out eye otherwise.
-        m_eye->setIcon(login::svgIcon(visible.value() ? QStringLiteral("eye") : QStringLiteral("eye_off"), kIconSize));
+        m_eye->setIcon(login::iconOf(visible.value() ? login::Icon::Eye : login::Icon::EyeOff, kIconSize));
         m_eye->setToolTip(visible.value() ? QStringLiteral("隐藏密码") : QStringLiteral("显示密码"));
     };
     show();

@@ -2,6 +2,8 @@
 
 #include "common/state.h"
 
+#include "ui/login/login_icons.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -19,7 +21,7 @@ class AuthTextField : public QWidget
 {
     Q_OBJECT
 public:
-    AuthTextField(const QString &label, const QString &iconName, QWidget *parent = nullptr);
+    AuthTextField(const QString &label, login::Icon icon, QWidget *parent = nullptr);
 
     QLineEdit *lineEdit() const { return m_edit; }
     QLabel *errorLabel() const { return m_error; }

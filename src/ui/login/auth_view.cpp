@@ -116,7 +116,7 @@ QWidget *AuthView::buildFormPanel()
     return panel;
 }
 
-AuthTextField *AuthView::phoneField(const QString &label, const QString &icon, const QString &hint)
+AuthTextField *AuthView::phoneField(const QString &label, login::Icon icon, const QString &hint)
 {
     auto *field = new AuthTextField(label, icon);
     field->setObjectName(QStringLiteral("phoneField"));
@@ -127,7 +127,7 @@ AuthTextField *AuthView::phoneField(const QString &label, const QString &icon, c
 
 AuthTextField *AuthView::codeField()
 {
-    auto *field = new AuthTextField(QStringLiteral("短信验证码"), QStringLiteral("lock"));
+    auto *field = new AuthTextField(QStringLiteral("短信验证码"), login::Icon::Lock);
     field->setObjectName(QStringLiteral("codeField"));
     field->bind(m_auth.codeInput(), &m_auth.codeErrorProvider(), [this] { m_auth.clearCodeError(); });
     return field;
@@ -135,7 +135,7 @@ AuthTextField *AuthView::codeField()
 
 AuthTextField *AuthView::passwordField(const QString &label, const QString &hint)
 {
-    auto *field = new AuthTextField(label, QStringLiteral("lock"));
+    auto *field = new AuthTextField(label, login::Icon::Lock);
     field->setObjectName(QStringLiteral("passwordField"));
     field->setHint(hint);
     field->bind(m_auth.passwordInput(), &m_auth.passwordErrorProvider(), [this] { m_auth.clearPasswordError(); });
@@ -148,7 +148,7 @@ AuthTextField *AuthView::passwordField(const QString &label, const QString &hint
 
 AuthTextField *AuthView::confirmField()
 {
-    auto *field = new AuthTextField(QStringLiteral("确认新密码"), QStringLiteral("lock"));
+    auto *field = new AuthTextField(QStringLiteral("确认新密码"), login::Icon::Lock);
     field->setObjectName(QStringLiteral("confirmField"));
     field->setHint(QStringLiteral("输入新密码"));
     field->bind(m_auth.confirmPasswordInput(), &m_auth.confirmPasswordErrorProvider(),
@@ -190,7 +190,7 @@ QWidget *AuthView::buildSmsForm()
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    column->addWidget(phoneField(QStringLiteral("手机号码"), QStringLiteral("phone"), QStringLiteral("输入手机号(登录即注册成功)")));
+    column->addWidget(phoneField(QStringLiteral("手机号码"), login::Icon::Phone, QStringLiteral("输入手机号(登录即注册成功)")));
 
     auto *codeRow = new QHBoxLayout;
     codeRow->setSpacing(12);
@@ -215,7 +215,7 @@ QWidget *AuthView::buildPasswordForm()
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    column->addWidget(phoneField(QStringLiteral("手机号 或 用户ID"), QStringLiteral("person"), {}));
+    column->addWidget(phoneField(QStringLiteral("手机号 或 用户ID"), login::Icon::Person, {}));
     auto *password = passwordField(QStringLiteral("登录密码"), {});
     connect(password, &AuthTextField::returnPressed, this, [this] { passwordLogin(false); });
     column->addWidget(password);
@@ -238,7 +238,7 @@ QWidget *AuthView::buildForgetForm()
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    column->addWidget(phoneField(QStringLiteral("验证绑定手机号"), QStringLiteral("phone"), {}));
+    column->addWidget(phoneField(QStringLiteral("验证绑定手机号"), login::Icon::Phone, {}));
 
     auto *codeRow = new QHBoxLayout;
     codeRow->setSpacing(12);
@@ -350,7 +350,7 @@ void AuthView::showNetworkStatus(bool announce)
     m_spinner->stop();
     m_networkButton->setText(QStringLiteral("网络测试"));
     m_networkButton->setEnabled(true);
-    m_networkButton->setIcon(login::svgIcon(QStringLiteral("network"), kNetworkIconSize));
+    m_networkButton->setIcon(login::iconOf(login::Icon::Network, kNetworkIconSize));
     if (!announce)
         return;
     if (status == NetworkStatus::success)

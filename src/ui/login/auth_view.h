@@ -2,6 +2,7 @@
 
 #include "account/auth_types.h"
 #include "ui/components/toast_util.h"
+#include "ui/login/login_icons.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -43,7 +44,7 @@ private:
     QWidget *buildPasswordForm();
     QWidget *buildForgetForm();
     QWidget *buildBottomRow();
-    AuthTextField *phoneField(const QString &label, const QString &icon, const QString &hint);
+    AuthTextField *phoneField(const QString &label, login::Icon icon, const QString &hint);
     AuthTextField *codeField();
     AuthTextField *passwordField(const QString &label, const QString &hint);
     AuthTextField *confirmField();

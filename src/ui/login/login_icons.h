@@ -2,13 +2,16 @@
 
 #include <QIcon>
 #include <QPixmap>
-#include <QString>
 
 namespace zelko::login {
 
-// The login screen's pictures, drawn from the SVGs under ":/login/icons/"
-// at the device pixel ratio of the screen.
-QPixmap svgPixmap(const QString &name, const QSize &size, qreal devicePixelRatio = 1.0);
-QIcon svgIcon(const QString &name, const QSize &size);
+// The login screen's line icons, drawn for this project on a 24-unit grid
+// with round 1.8-unit strokes, and painted at the size and pixel ratio asked
+// for (crisp at any screen scale, nothing to parse on start).
+enum class Icon { Phone, Person, Lock, Eye, EyeOff, Network };
+
+QPixmap iconPixmap(Icon icon, const QSize &size, qreal devicePixelRatio = 1.0);
+// The pixmap at the application's pixel ratio.
+QIcon iconOf(Icon icon, const QSize &size);
 
 } // namespace zelko::login
