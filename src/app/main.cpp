@@ -15,7 +15,6 @@
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QScreen>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -82,15 +81,13 @@ int main(int argc, char *argv[])
         context = std::make_unique<AppContext>(std::move(config), std::move(preferences));
         auto root = std::make_unique<MyApp>(*context);
         if (parser.isSet(exitAfterPaint)) {
-            // The start-up benchmark's run: once the first frame is flushed
-            // (a queued call, after the paint), report when on the system's
-            // monotonic clock and quit; nothing after it starts.
-            QObject::connect(root.get(), &MyApp::firstPaint, &app, [] {
-                QTimer::singleShot(0, qApp, [] {
-                    std::printf("first frame at %lld ns\n", qint64(QDeadlineTimer::current().deadlineNSecs()));
-                    std::fflush(stdout);
-                    QCoreApplication::quit();
-                });
+            // The start-up benchmark's run: once the first frame is flushed,
+            // report when on the system's monotonic clock and quit; nothing
+            // after it starts.
+            QObject::connect(root.get(), &MyApp::firstFrame, &app, [] {
+                std::printf("first frame at %lld ns\n", qint64(QDeadlineTimer::current().deadlineNSecs()));
+                std::fflush(stdout);
+                QCoreApplication::quit();
             });
         } else {
             // The backend client builds its HTTP clients (loading the TLS
@@ -98,9 +95,8 @@ int main(int argc, char *argv[])
             // so it starts once the first frame is out; a request that comes
             // first waits for it.
             AppContext *shared = context.get();
-            QObject::connect(root.get(), &MyApp::firstPaint, root.get(), [shared] {
-                QTimer::singleShot(0, qApp, [shared] { shared->apiService().init(); });
-            }, Qt::SingleShotConnection);
+            QObject::connect(root.get(), &MyApp::firstFrame, root.get(),
+                             [shared] { shared->apiService().init(); }, Qt::SingleShotConnection);
         }
         // The automatic sign-in reads the encrypted login record first, so the
         // window opens straight on the screen of the login state.

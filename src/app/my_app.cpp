@@ -5,7 +5,7 @@
 #include "ui/login/auth_view.h"
 
 #include <QLabel>
-#include <QPainter>
+#include <QWindow>
 #include <QStackedLayout>
 
 namespace zelko {
@@ -55,13 +55,24 @@ void MyApp::showLocation(const QString &location)
     }
 }
 
-void MyApp::paintEvent(QPaintEvent *event)
+void MyApp::showEvent(QShowEvent *event)
 {
-    QWidget::paintEvent(event);
-    if (!m_painted) {
-        m_painted = true;
-        emit firstPaint();
+    QWidget::showEvent(event);
+    if (!m_framed && windowHandle())
+        windowHandle()->installEventFilter(this);
+}
+
+bool MyApp::eventFilter(QObject *watched, QEvent *event)
+{
+    // The window paints and flushes its first frame while it handles its
+    // first expose; a queued call runs once that is done. (The root's own
+    // paint event is no sign: Qt skips it when opaque screens cover it.)
+    if (!m_framed && watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        m_framed = true;
+        windowHandle()->removeEventFilter(this);
+        QMetaObject::invokeMethod(this, &MyApp::firstFrame, Qt::QueuedConnection);
     }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace zelko

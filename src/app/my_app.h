@@ -24,10 +24,13 @@ public:
     QWidget *currentScreen() const { return m_screen; }
 
 signals:
-    void firstPaint();
+    // The window's first frame is on screen (painted and flushed). Emitted
+    // once, from the event loop, whichever widgets the frame was drawn by.
+    void firstFrame();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showLocation(const QString &location);
@@ -36,7 +39,7 @@ private:
     Router *m_router;
     QStackedLayout *m_stack;
     QWidget *m_screen = nullptr;
-    bool m_painted = false;
+    bool m_framed = false;
 };
 
 } // namespace zelko

@@ -19,8 +19,9 @@ constexpr QSize kIconSize(18, 18);
 
 QLabel *plainLabel(const QString &text, const QColor &color, int pixelSize)
 {
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
+    auto *label = new QLabel;
+    label->setTextFormat(Qt::PlainText); // before the text: never read as rich text
+    label->setText(text);
     theme::setTextLook(*label, color, pixelSize);
     return label;
 }

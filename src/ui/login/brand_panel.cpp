@@ -15,22 +15,36 @@ namespace {
 constexpr int kLogoSide = 160;
 
 // The logo at 160 × 160 logical pixels: raw RGBA pixels rendered at build
-// time, the 320 × 320 ones on high-density screens. Nothing to decode.
-QPixmap logoPicture(qreal devicePixelRatio)
+// time, the 320 × 320 ones on high-density screens. Nothing is decoded or
+// copied: the picture is drawn straight from the resource's bytes.
+class LogoView : public QWidget
 {
-    const bool dense = devicePixelRatio > 1.0;
-    const int side = dense ? 2 * kLogoSide : kLogoSide;
-    const QByteArray pixels =
-        QResource(dense ? QStringLiteral(":/assets/zelko@2x.rgba") : QStringLiteral(":/assets/zelko.rgba"))
-            .uncompressedData();
-    if (pixels.size() != qsizetype(side) * side * 4)
-        return {};
-    const QImage image(reinterpret_cast<const uchar *>(pixels.constData()), side, side,
-                       QImage::Format_RGBA8888_Premultiplied);
-    QPixmap picture = QPixmap::fromImage(image); // a copy: `pixels` may go
-    picture.setDevicePixelRatio(qreal(side) / kLogoSide);
-    return picture;
-}
+public:
+    explicit LogoView(qreal devicePixelRatio)
+    {
+        setFixedSize(kLogoSide, kLogoSide);
+        const bool dense = devicePixelRatio > 1.0;
+        const int side = dense ? 2 * kLogoSide : kLogoSide;
+        // An uncompressed resource: the bytes stay in the program's data.
+        const QByteArray pixels =
+            QResource(dense ? QStringLiteral(":/assets/zelko@2x.rgba") : QStringLiteral(":/assets/zelko.rgba"))
+                .uncompressedData();
+        if (pixels.size() == qsizetype(side) * side * 4)
+            m_picture = QImage(reinterpret_cast<const uchar *>(pixels.constData()), side, side,
+                               QImage::Format_RGBA8888_Premultiplied);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(rect(), m_picture);
+    }
+
+private:
+    QImage m_picture;
+};
 
 } // namespace
 
@@ -42,16 +56,16 @@ BrandPanel::BrandPanel(const QString &name, const QString &slogan, QWidget *pare
     column->setSpacing(16);
     column->addStretch(1);
 
-    auto *logo = new QLabel;
+    auto *logo = new LogoView(devicePixelRatioF());
     logo->setObjectName(QStringLiteral("brandLogo"));
-    logo->setPixmap(logoPicture(devicePixelRatioF()));
-    logo->setFixedSize(kLogoSide, kLogoSide);
     column->addWidget(logo, 0, Qt::AlignHCenter);
 
-    // Settings, shown as plain text.
-    auto *title = new QLabel(name);
+    // Settings, shown as plain text (the format set before the text, so it
+    // is never read as rich text).
+    auto *title = new QLabel;
     title->setObjectName(QStringLiteral("brandName"));
     title->setTextFormat(Qt::PlainText);
+    title->setText(name);
     theme::setTextLook(*title, Qt::white, 20, true);
     QFont titleFont = title->font();
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 2);
@@ -59,9 +73,10 @@ BrandPanel::BrandPanel(const QString &name, const QString &slogan, QWidget *pare
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
 
-    auto *motto = new QLabel(slogan);
+    auto *motto = new QLabel;
     motto->setObjectName(QStringLiteral("brandSlogan"));
     motto->setTextFormat(Qt::PlainText);
+    motto->setText(slogan);
     motto->setWordWrap(true);
     theme::setTextLook(*motto, QColor(255, 255, 255, 204), 14);
     motto->setAlignment(Qt::AlignCenter);

@@ -63,6 +63,31 @@ private slots:
         QCOMPARE(app.router().location(), Router::kLogin);
         QCOMPARE(moves.count(), 2);
     }
+
+    // The first frame is reported once, also when the screen paints every
+    // pixel itself and Qt skips the root's own paint.
+    void firstFrameReportedOnce_data()
+    {
+        QTest::addColumn<bool>("opaqueScreen");
+        QTest::newRow("root painted") << false;
+        QTest::newRow("root covered by an opaque screen") << true;
+    }
+    void firstFrameReportedOnce()
+    {
+        QFETCH(bool, opaqueScreen);
+        auto context = makeContext();
+        MyApp app(*context);
+        app.currentScreen()->setAutoFillBackground(opaqueScreen);
+        QSignalSpy frames(&app, &MyApp::firstFrame);
+        app.resize(1000, 700);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QTRY_COMPARE(frames.count(), 1);
+        app.resize(900, 600);
+        app.repaint();
+        QTest::qWait(20);
+        QCOMPARE(frames.count(), 1);
+    }
 };
 
 QTEST_MAIN(RouterTest)
