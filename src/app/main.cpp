@@ -8,6 +8,7 @@
 #include "backend/api_service_with_logging.h"
 #include "context/app_context.h"
 #include "platform/preferences_store.h"
+#include "ui/theme/font_config_warmup.h"
 #include "ui/theme/theme.h"
 
 #include <QApplication>
@@ -38,6 +39,7 @@ void showCentred(QWidget &window, const QSize &size)
 
 int main(int argc, char *argv[])
 {
+    theme::FontConfigWarmup fontConfig; // while the toolkit starts
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zelko"));
     QApplication::setOrganizationName(QStringLiteral("zelko"));
@@ -79,6 +81,7 @@ int main(int argc, char *argv[])
         showCentred(*window, QSize(400, 700));
     } else {
         context = std::make_unique<AppContext>(std::move(config), std::move(preferences));
+        fontConfig.finish(); // the screen measures its texts as it is built
         auto root = std::make_unique<MyApp>(*context);
         if (parser.isSet(exitAfterPaint)) {
             // The start-up benchmark's run: once the first frame is flushed,
