@@ -51,6 +51,8 @@ private:
 BrandPanel::BrandPanel(const QString &name, const QString &slogan, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("brandPanel"));
+    // The gradient covers every pixel: nothing behind the panel is painted.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
