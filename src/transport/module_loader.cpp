@@ -82,7 +82,12 @@ QStringList moduleFolders()
     const QString programFolder = QCoreApplication::applicationDirPath();
     QStringList folders{programFolder, QDir(programFolder).filePath(QStringLiteral("../lib/zelko"))};
 #ifdef ZELKO_TRANSPORT_BUILD_FOLDER
-    folders << QStringLiteral(ZELKO_TRANSPORT_BUILD_FOLDER);
+    // Programs of the build tree load the module where the build wrote it; an
+    // installed program never looks there (the build tree may be anyone's).
+    const QString buildRoot = QDir(QStringLiteral(ZELKO_BUILD_ROOT)).canonicalPath();
+    const QString program = QDir(programFolder).canonicalPath();
+    if (!buildRoot.isEmpty() && (program + QLatin1Char('/')).startsWith(buildRoot + QLatin1Char('/')))
+        folders << QStringLiteral(ZELKO_TRANSPORT_BUILD_FOLDER);
 #endif
     return folders;
 }

@@ -136,7 +136,8 @@ protected:
 };
 
 // The module, loaded on the first call from the program's folder, the
-// "lib/zelko" folder beside it, or (in a build tree) where the build put it.
+// "lib/zelko" folder beside it, or (for a program of the build tree) where
+// the build put it.
 // When it cannot be loaded, a stand-in whose every exchange, connection and
 // keychain call fails with the reason is returned instead.
 Module &module();
