@@ -69,7 +69,7 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral("Start-up time of zelko against a bare Qt window."));
     parser.addHelpOption();
     const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Runs of each program (at least 5)."),
-                                        QStringLiteral("n"), QStringLiteral("15"));
+                                        QStringLiteral("n"), QStringLiteral("21"));
     const QCommandLineOption zelkoOption(QStringLiteral("zelko"), QStringLiteral("The client program."),
                                          QStringLiteral("path"), QStringLiteral(ZELKO_PROGRAM));
     const QCommandLineOption bareOption(QStringLiteral("bare"), QStringLiteral("The baseline program."),
