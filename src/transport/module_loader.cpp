@@ -22,13 +22,8 @@ public:
 
     std::unique_ptr<HttpSession> createHttpSession() override { return std::make_unique<Session>(m_reason); }
     std::unique_ptr<WebSocketLink> createWebSocket() override { return std::make_unique<Link>(m_reason); }
-    QCoro::Task<KeychainAnswer> readSecret(QString, QString) override { co_return unreachable(); }
-    QCoro::Task<KeychainAnswer> writeSecret(QString, QString, QString) override { co_return unreachable(); }
-    QCoro::Task<KeychainAnswer> removeSecret(QString, QString) override { co_return unreachable(); }
 
 private:
-    static KeychainAnswer unreachable() { return {KeychainAnswer::Status::Unreachable, {}}; }
-
     class Session final : public HttpSession
     {
     public:
@@ -73,8 +68,7 @@ private:
     QString m_reason;
 };
 
-} // namespace
-
+// Where module() looks, in order.
 QStringList moduleFolders()
 {
     // Fixed places only (never the working folder or a path from outside):
@@ -91,6 +85,8 @@ QStringList moduleFolders()
 #endif
     return folders;
 }
+
+} // namespace
 
 Module &loadModule(const QStringList &folders)
 {

@@ -6,9 +6,6 @@
 
 namespace zelko::transport {
 
-// Where module() looks, in order.
-QStringList moduleFolders();
-
 // The module from the first of `folders` that holds a loadable one; otherwise
 // the stand-in that fails every call with the reason (logged once here).
 Module &loadModule(const QStringList &folders);

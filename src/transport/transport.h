@@ -126,13 +126,17 @@ class Module
 public:
     virtual std::unique_ptr<HttpSession> createHttpSession() = 0;
     virtual std::unique_ptr<WebSocketLink> createWebSocket() = 0;
-    // The desktop keychain (off Windows; there it answers Unreachable).
-    virtual QCoro::Task<KeychainAnswer> readSecret(QString service, QString key) = 0;
-    virtual QCoro::Task<KeychainAnswer> writeSecret(QString service, QString key, QString text) = 0;
-    virtual QCoro::Task<KeychainAnswer> removeSecret(QString service, QString key) = 0;
+    // The desktop keychain. A module without one (Windows keeps secrets with
+    // DPAPI, or no module could be loaded) answers Unreachable.
+    virtual QCoro::Task<KeychainAnswer> readSecret(QString, QString) { co_return unreachable(); }
+    virtual QCoro::Task<KeychainAnswer> writeSecret(QString, QString, QString) { co_return unreachable(); }
+    virtual QCoro::Task<KeychainAnswer> removeSecret(QString, QString) { co_return unreachable(); }
 
 protected:
     ~Module() = default;
+
+private:
+    static KeychainAnswer unreachable() { return {KeychainAnswer::Status::Unreachable, {}}; }
 };
 
 // The module, loaded on the first call from the program's folder, the

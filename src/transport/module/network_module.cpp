@@ -18,15 +18,7 @@ public:
     std::unique_ptr<HttpSession> createHttpSession() override { return std::make_unique<QtHttpSession>(); }
     std::unique_ptr<WebSocketLink> createWebSocket() override { return std::make_unique<QtWebSocketLink>(); }
 
-#ifdef Q_OS_WIN
-    // Windows keeps secrets with DPAPI instead.
-    QCoro::Task<KeychainAnswer> readSecret(QString, QString) override { co_return unreachable(); }
-    QCoro::Task<KeychainAnswer> writeSecret(QString, QString, QString) override { co_return unreachable(); }
-    QCoro::Task<KeychainAnswer> removeSecret(QString, QString) override { co_return unreachable(); }
-
-private:
-    static KeychainAnswer unreachable() { return {KeychainAnswer::Status::Unreachable, {}}; }
-#else
+#ifndef Q_OS_WIN
     QCoro::Task<KeychainAnswer> readSecret(QString service, QString key) override
     {
         return keychain::read(std::move(service), std::move(key));
