@@ -95,12 +95,7 @@ bool TypingIndicator::isTypingMessage(const ImMessage &message)
 
 QString ReplyReference::toCloudCustomData() const
 {
-    return jsontext::object({
-        {u"replyToId"_s, replyToId},
-        {u"replyToSender"_s, replyToSender},
-        {u"replyToContent"_s, replyToContent},
-        {u"replyToType"_s, replyToType},
-    });
+    return jsontext::recordText(*this);
 }
 
 std::optional<ReplyReference> ReplyReference::fromCloudCustomData(const QString &cloudCustomData)
@@ -108,12 +103,7 @@ std::optional<ReplyReference> ReplyReference::fromCloudCustomData(const QString 
     const std::optional<QJsonObject> object = decodeJsonObject(cloudCustomData);
     if (!object)
         return std::nullopt;
-    ReplyReference ref;
-    ref.replyToId = object->value("replyToId"_L1).toString();
-    ref.replyToSender = object->value("replyToSender"_L1).toString();
-    ref.replyToContent = object->value("replyToContent"_L1).toString();
-    ref.replyToType = object->value("replyToType"_L1).toString();
-    return ref;
+    return jsonrecord::read<ReplyReference>(*object);
 }
 
 // --- local notices ---------------------------------------------------------

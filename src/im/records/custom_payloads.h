@@ -7,11 +7,13 @@
 // expected JSON is an unknown kind, never an error.
 
 #include "im/records/im_types.h"
+#include "im/records/json_record.h"
 
 #include <QJsonObject>
 #include <QString>
 
 #include <optional>
+#include <tuple>
 
 namespace zelko {
 
@@ -68,6 +70,18 @@ struct ReplyReference
     QString replyToSender;  // target sender user ID
     QString replyToContent; // summary text of the target
     QString replyToType = QStringLiteral("text");
+
+    static constexpr auto jsonFields()
+    {
+        using namespace Qt::Literals::StringLiterals;
+        using R = ReplyReference;
+        return std::tuple{
+            jsonField("replyToId", &R::replyToId),
+            jsonField("replyToSender", &R::replyToSender),
+            jsonField("replyToContent", &R::replyToContent),
+            jsonField("replyToType", &R::replyToType).orElse(""_L1),
+        };
+    }
 
     // Compact JSON, keys in the order above.
     QString toCloudCustomData() const;

@@ -11,65 +11,113 @@
 #include <QStringList>
 
 #include <limits>
-#include <optional>
 
 namespace zelko::jsonfields {
 
-inline QString readString(const QJsonObject &o, QLatin1StringView key, const QString &fallback = {})
+// Each readValue takes `v` into `out` when it has the JSON type of `out`;
+// otherwise `out` keeps the value it had (the fallback).
+
+inline void readValue(const QJsonValue &v, QString &out)
 {
-    const QJsonValue v = o.value(key);
-    return v.isString() ? v.toString() : fallback;
+    if (v.isString())
+        out = v.toString();
 }
 
-inline qint64 readInt64(const QJsonObject &o, QLatin1StringView key, qint64 fallback = 0)
+inline void readValue(const QJsonValue &v, qint64 &out)
 {
-    const QJsonValue v = o.value(key);
-    if (!v.isDouble())
-        return fallback;
     // toInteger answers the fallback for fractions and values outside qint64.
-    return v.toInteger(fallback);
+    if (v.isDouble())
+        out = v.toInteger(out);
 }
 
-inline int readInt(const QJsonObject &o, QLatin1StringView key, int fallback = 0)
+inline void readValue(const QJsonValue &v, int &out)
 {
-    const qint64 wide = readInt64(o, key, fallback);
-    if (wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max())
-        return fallback;
-    return int(wide);
+    qint64 wide = out;
+    readValue(v, wide);
+    if (wide >= std::numeric_limits<int>::min() && wide <= std::numeric_limits<int>::max())
+        out = int(wide);
 }
 
-inline double readDouble(const QJsonObject &o, QLatin1StringView key, double fallback = 0)
+inline void readValue(const QJsonValue &v, double &out)
 {
-    const QJsonValue v = o.value(key);
-    return v.isDouble() ? v.toDouble() : fallback;
+    if (v.isDouble())
+        out = v.toDouble();
 }
 
-inline bool readBool(const QJsonObject &o, QLatin1StringView key, bool fallback = false)
+inline void readValue(const QJsonValue &v, bool &out)
 {
-    const QJsonValue v = o.value(key);
-    return v.isBool() ? v.toBool() : fallback;
+    if (v.isBool())
+        out = v.toBool();
 }
 
-inline QStringList readStringList(const QJsonObject &o, QLatin1StringView key)
+// An array gives its string entries (others are skipped).
+inline void readValue(const QJsonValue &v, QStringList &out)
 {
+    if (!v.isArray())
+        return;
     QStringList list;
-    const QJsonArray array = o.value(key).toArray();
+    const QJsonArray array = v.toArray();
     for (const QJsonValue &entry : array) {
         if (entry.isString())
             list.append(entry.toString());
     }
-    return list;
+    out = std::move(list);
 }
 
-inline QMap<QString, QString> readStringMap(const QJsonObject &o, QLatin1StringView key)
+// An object gives its string values (others are skipped).
+inline void readValue(const QJsonValue &v, QMap<QString, QString> &out)
 {
+    if (!v.isObject())
+        return;
     QMap<QString, QString> map;
-    const QJsonObject object = o.value(key).toObject();
+    const QJsonObject object = v.toObject();
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (it.value().isString())
             map.insert(it.key(), it.value().toString());
     }
-    return map;
+    out = std::move(map);
+}
+
+template <typename T>
+T readKey(const QJsonObject &o, QLatin1StringView key, T fallback)
+{
+    readValue(o.value(key), fallback);
+    return fallback;
+}
+
+inline QString readString(const QJsonObject &o, QLatin1StringView key, const QString &fallback = {})
+{
+    return readKey(o, key, fallback);
+}
+
+inline qint64 readInt64(const QJsonObject &o, QLatin1StringView key, qint64 fallback = 0)
+{
+    return readKey(o, key, fallback);
+}
+
+inline int readInt(const QJsonObject &o, QLatin1StringView key, int fallback = 0)
+{
+    return readKey(o, key, fallback);
+}
+
+inline double readDouble(const QJsonObject &o, QLatin1StringView key, double fallback = 0)
+{
+    return readKey(o, key, fallback);
+}
+
+inline bool readBool(const QJsonObject &o, QLatin1StringView key, bool fallback = false)
+{
+    return readKey(o, key, fallback);
+}
+
+inline QStringList readStringList(const QJsonObject &o, QLatin1StringView key)
+{
+    return readKey(o, key, QStringList());
+}
+
+inline QMap<QString, QString> readStringMap(const QJsonObject &o, QLatin1StringView key)
+{
+    return readKey(o, key, QMap<QString, QString>());
 }
 
 inline QJsonObject writeStringMap(const QMap<QString, QString> &map)
@@ -78,16 +126,6 @@ inline QJsonObject writeStringMap(const QMap<QString, QString> &map)
     for (auto it = map.begin(); it != map.end(); ++it)
         object.insert(it.key(), it.value());
     return object;
-}
-
-// A nested record that is present only when the key holds an object.
-template <typename T>
-std::optional<T> readOptional(const QJsonObject &o, QLatin1StringView key)
-{
-    const QJsonValue v = o.value(key);
-    if (!v.isObject())
-        return std::nullopt;
-    return T::fromJson(v.toObject());
 }
 
 } // namespace zelko::jsonfields
