@@ -13,14 +13,20 @@
 #include "common/logging.h"
 #include "context/app_context.h"
 #include "platform/preferences_store.h"
+#include "ui/dialogs/confirm_dialog.h"
+#include "ui/dialogs/input_dialog.h"
+#include "ui/dialogs/show_qrcode_dialog.h"
+#include "ui/dialogs/text_to_input.h"
 #include "ui/theme/theme.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QEventLoop>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <functional>
 #include <memory>
@@ -77,10 +83,55 @@ std::unique_ptr<QWidget> secondaryWindow(AppContext &)
     return window;
 }
 
+// The common dialogs, each at its own size.
+std::unique_ptr<QWidget> inputDialog(AppContext &)
+{
+    return std::make_unique<InputDialog>(
+        InputDialog::Options{QStringLiteral("修改昵称"), QStringLiteral("请输入昵称"), QStringLiteral("演示用户"), 100, true});
+}
+
+// The registration prompt after an empty submit: no "取消", the error shown.
+std::unique_ptr<QWidget> nicknameDialog(AppContext &)
+{
+    auto dialog = std::make_unique<InputDialog>(
+        InputDialog::Options{QStringLiteral("恭喜注册成功，请输入您的昵称"), {}, {}, 12, false});
+    dialog->submit();
+    return dialog;
+}
+
+std::unique_ptr<QWidget> confirmDialog(AppContext &)
+{
+    return std::make_unique<ConfirmDialog>(QStringLiteral("确定要退出群聊「产品讨论组」吗？退出后将不再接收此群聊消息。"));
+}
+
+std::unique_ptr<QWidget> qrcodeDialog(AppContext &)
+{
+    return std::make_unique<ShowQrcodeDialog>(QStringLiteral("demo_10001"));
+}
+
+// Two texts that turn into inputs: one at rest, one being edited.
+std::unique_ptr<QWidget> textToInput(AppContext &)
+{
+    auto page = std::make_unique<QWidget>();
+    page->setAutoFillBackground(true);
+    page->setPalette(QPalette(Qt::white));
+    auto *column = new QVBoxLayout(page.get());
+    column->addWidget(new TextToInput(QStringLiteral("产品讨论组"), QStringLiteral("群聊名称")));
+    auto *editing = new TextToInput(QStringLiteral("我的群昵称"), QStringLiteral("我在本群的昵称"));
+    column->addWidget(editing);
+    column->addStretch(1);
+    QTimer::singleShot(0, editing, [editing] {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 4), QPointF(4, 4), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(editing, &press);
+    });
+    return page;
+}
+
 struct Screen
 {
     QString name;
-    QSize size;
+    QSize size; // empty: the widget's own size
     std::function<std::unique_ptr<QWidget>(AppContext &)> make;
 };
 
@@ -90,6 +141,11 @@ const std::vector<Screen> &screens()
         {QStringLiteral("login"), {1000, 700}, signedOutRoot},
         {QStringLiteral("home"), {1000, 700}, signedInRoot},
         {QStringLiteral("secondary"), {400, 700}, secondaryWindow},
+        {QStringLiteral("input-dialog"), {}, inputDialog},
+        {QStringLiteral("nickname-dialog"), {}, nicknameDialog},
+        {QStringLiteral("confirm-dialog"), {}, confirmDialog},
+        {QStringLiteral("qrcode-dialog"), {}, qrcodeDialog},
+        {QStringLiteral("text-to-input"), {300, 100}, textToInput},
     };
     return kScreens;
 }
@@ -153,7 +209,10 @@ int main(int argc, char *argv[])
     AppContext context(AppConfig::load(QApplication::arguments()),
                        std::make_unique<PreferencesStore>(scratch.filePath(QStringLiteral("preferences.ini"))));
     std::unique_ptr<QWidget> widget = screen->make(context);
-    widget->resize(size);
+    if (size.isValid())
+        widget->resize(size);
+    else
+        widget->adjustSize();
     widget->show();
     settle(qMax(0, parser.value(settleOption).toInt()));
 
@@ -162,6 +221,7 @@ int main(int argc, char *argv[])
         err << "cannot write " << out << '\n';
         return 1;
     }
-    QTextStream(stdout) << "wrote " << out << " (" << name << ", " << size.width() << 'x' << size.height() << ")\n";
+    QTextStream(stdout) << "wrote " << out << " (" << name << ", " << widget->width() << 'x' << widget->height()
+                        << ")\n";
     return 0;
 }

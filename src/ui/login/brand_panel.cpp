@@ -1,11 +1,11 @@
 #include "ui/login/brand_panel.h"
 
+#include "ui/components/logo_picture.h"
 #include "ui/theme/theme.h"
 
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QResource>
 #include <QVBoxLayout>
 
 namespace zelko {
@@ -14,24 +14,14 @@ namespace {
 
 constexpr int kLogoSide = 160;
 
-// The logo at 160 × 160 logical pixels: raw RGBA pixels rendered at build
-// time, the 320 × 320 ones on high-density screens. Nothing is decoded or
-// copied: the picture is drawn straight from the resource's bytes.
+// The logo at 160 × 160 logical pixels, drawn straight from the resource's
+// bytes (the 320 × 320 picture on high-density screens).
 class LogoView : public QWidget
 {
 public:
-    explicit LogoView(qreal devicePixelRatio)
+    explicit LogoView(qreal devicePixelRatio) : m_picture(logoPicture(devicePixelRatio))
     {
         setFixedSize(kLogoSide, kLogoSide);
-        const bool dense = devicePixelRatio > 1.0;
-        const int side = dense ? 2 * kLogoSide : kLogoSide;
-        // An uncompressed resource: the bytes stay in the program's data.
-        const QByteArray pixels =
-            QResource(dense ? QStringLiteral(":/assets/zelko@2x.rgba") : QStringLiteral(":/assets/zelko.rgba"))
-                .uncompressedData();
-        if (pixels.size() == qsizetype(side) * side * 4)
-            m_picture = QImage(reinterpret_cast<const uchar *>(pixels.constData()), side, side,
-                               QImage::Format_RGBA8888_Premultiplied);
     }
 
 protected:
