@@ -39,6 +39,9 @@ function(zelko_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  if(ZELKO_SANITIZE)
+    math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 3") # the instrumented build runs several times slower
+  endif()
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZELKO_DEVSERVER=$<TARGET_FILE:zelko-devserver>;ZELKO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")

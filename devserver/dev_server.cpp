@@ -12,7 +12,7 @@
 
 namespace zelko::devserver {
 
-DevServer::DevServer(Options options, AppConfig config, QObject *parent)
+DevServer::DevServer(Options options, DevServerConfig config, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_config(std::move(config)),
       m_connectionName(QStringLiteral("devserver-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {

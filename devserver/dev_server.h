@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/app_config.h"
+#include "dev_server_config.h"
 
 #include <QHttpServer>
 #include <QObject>
@@ -14,8 +14,8 @@ namespace zelko::devserver {
 
 // The stand-in's shared core: one HTTP server on loopback (REST under "/api/",
 // "/health", test hooks under "/_test/", WebSocket upgrades for the IM half),
-// one SQLite database under the data folder, and the settings shared with the
-// client. The backend and IM halves register their routes on it.
+// one SQLite database under the data folder, and the settings (the client's
+// and the stand-in's own). The backend and IM halves register their routes on it.
 class DevServer : public QObject
 {
     Q_OBJECT
@@ -27,7 +27,7 @@ public:
         bool testHooks = false; // enables the loopback-only "/_test/" routes
     };
 
-    DevServer(Options options, AppConfig config, QObject *parent = nullptr);
+    DevServer(Options options, DevServerConfig config, QObject *parent = nullptr);
     ~DevServer() override;
 
     // Opens the database and starts listening on 127.0.0.1. Returns false (and
@@ -39,7 +39,7 @@ public:
     QString imUrl() const;    // "ws://127.0.0.1:PORT/im"
     QString dataDir() const { return m_options.dataDir; }
     bool testHooksEnabled() const { return m_options.testHooks; }
-    const AppConfig &config() const { return m_config; }
+    const DevServerConfig &config() const { return m_config; }
 
     QHttpServer &http() { return m_http; }
     QSqlDatabase database() const;
@@ -50,7 +50,7 @@ signals:
 
 private:
     Options m_options;
-    AppConfig m_config;
+    DevServerConfig m_config;
     QHttpServer m_http;
     quint16 m_port = 0;
     QString m_connectionName;

@@ -2,11 +2,11 @@
 // service, on loopback. Prints "zelko-devserver listening on http://127.0.0.1:PORT"
 // once it accepts connections (tests read the port from that line).
 
-#include "common/app_config.h"
 #include "backend/backend_api.h"
 #include "backend/demo_seed.h"
 #include "common/logging.h"
 #include "dev_server.h"
+#include "dev_server_config.h"
 #include "im/im_service.h"
 
 #include <QCommandLineParser>
@@ -35,10 +35,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption testHooks(QStringLiteral("test-hooks"),
                                        QStringLiteral("Enable the loopback-only /_test/ routes (tests only)."));
     parser.addOptions({port, data, seed, testHooks});
-    for (const QString &key : AppConfig::keys())
-        parser.addOption({QString(key).replace(QLatin1Char('_'), QLatin1Char('-')),
+    for (const QString &key : AppConfig::keys() + devserver::DevServerConfig::keys())
+        parser.addOption({AppConfig::optionName(key),
                           QStringLiteral("Setting %1 (env %2).").arg(key, AppConfig::environmentName(key)),
                           QStringLiteral("value")});
+    // Takes "--name=value" and "--name value"; an unknown option ends the
+    // program with an error (exit code 1).
     parser.process(app);
 
     bool portOk = false;
@@ -58,7 +60,7 @@ int main(int argc, char *argv[])
         : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     options.testHooks = parser.isSet(testHooks);
 
-    devserver::DevServer server(options, AppConfig::load(QCoreApplication::arguments()));
+    devserver::DevServer server(options, devserver::DevServerConfig::load(QCoreApplication::arguments()));
     if (!server.start())
         return 1;
     devserver::BackendApi backend(server);

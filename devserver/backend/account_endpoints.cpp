@@ -102,9 +102,11 @@ void AccountEndpoints::registerEndpoints()
     add("/api/user/bind-invite-code", Method::Post, Access::LoggedIn, &AccountEndpoints::_bindInviteCode);
 }
 
+// The phone exactly as sent: a number with spaces or a line break around it is
+// refused, never trimmed into a number the user did not type.
 bool AccountEndpoints::isValidPhone(const QString &phone)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\+?[0-9]{5,20}$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("\\+?[0-9]{5,20}")));
     return pattern.match(phone).hasMatch();
 }
 
@@ -165,7 +167,7 @@ QString AccountEndpoints::_issueUserSig(const Account &account) const
 
 ApiReply AccountEndpoints::_login(ApiRequest &request)
 {
-    const QString phone = request.field(QStringLiteral("phone")).trimmed();
+    const QString phone = request.field(QStringLiteral("phone"));
     if (phone.isEmpty())
         return badRequest(QStringLiteral("请输入手机号"));
     if (!isValidPhone(phone))
@@ -223,7 +225,7 @@ ApiReply AccountEndpoints::_login(ApiRequest &request)
 
 ApiReply AccountEndpoints::_sendSmsCode(ApiRequest &request)
 {
-    const QString phone = request.field(QStringLiteral("phone")).trimmed();
+    const QString phone = request.field(QStringLiteral("phone"));
     if (!isValidPhone(phone))
         return badRequest(QStringLiteral("手机号格式不正确"));
     const QString typeText = request.field(QStringLiteral("type"));
@@ -254,7 +256,7 @@ ApiReply AccountEndpoints::_sendSmsCode(ApiRequest &request)
 
 ApiReply AccountEndpoints::_forgetPassword(ApiRequest &request)
 {
-    const QString phone = request.field(QStringLiteral("phone")).trimmed();
+    const QString phone = request.field(QStringLiteral("phone"));
     const QString code = request.field(QStringLiteral("verify_code")).trimmed();
     const QString password = request.field(QStringLiteral("password"));
     if (!isValidPhone(phone))

@@ -44,7 +44,7 @@ BackendApi::~BackendApi() = default;
 
 bool BackendApi::start()
 {
-    const AppConfig &config = m_server.config();
+    const DevServerConfig &config = m_server.config();
     if (config.headerSignSecret().isEmpty() || config.paramSignSecret().isEmpty() || config.userSigKey().isEmpty())
         qCCritical(lcDevServer) << "a signing secret or the user signature key is empty: the settings were not"
                                    " loaded, so requests are checked against empty secrets";
@@ -96,6 +96,14 @@ void BackendApi::_dispatch(const Endpoint &endpoint, const QHttpServerRequest &r
         case FaultInjector::Mode::Empty:
             responder.write(QByteArray(), QByteArrayLiteral("application/json"));
             return;
+        case FaultInjector::Mode::Echo: {
+            QString page = QStringLiteral("<html><body><h1>502 Bad Gateway</h1><pre>");
+            for (const auto &[name, value] : request.headers())
+                page += QString::fromLatin1(name + ": " + value).toHtmlEscaped() + QLatin1Char('\n');
+            page += QStringLiteral("</pre></body></html>");
+            responder.write(page.toUtf8(), QByteArrayLiteral("text/html"), QHttpServerResponder::StatusCode::BadGateway);
+            return;
+        }
         case FaultInjector::Mode::Delay:
             break;
         }

@@ -14,6 +14,8 @@ std::optional<FaultInjector::Mode> FaultInjector::parseMode(const QString &name)
         return Mode::NotJson;
     if (name == QLatin1String("empty"))
         return Mode::Empty;
+    if (name == QLatin1String("echo"))
+        return Mode::Echo;
     return std::nullopt;
 }
 

@@ -18,6 +18,7 @@ public:
         Http500, // status 500 with a JSON failure body
         NotJson, // status 200 with "<html>oops</html>"
         Empty,   // status 200 with an empty body
+        Echo,    // status 502 with an HTML page that echoes the request's headers (a proxy's error page)
     };
     struct Fault
     {

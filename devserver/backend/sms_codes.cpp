@@ -37,8 +37,11 @@ bool SmsCodes::createSchema()
 std::optional<QString> SmsCodes::issue(const QString &phone, Purpose purpose, qint64 now, int *retryAfter)
 {
     QSqlQuery last(m_db);
-    last.prepare(QStringLiteral("SELECT MAX(sent_at) FROM sms_codes WHERE phone = ?"));
+    // Throttled per phone and purpose: a login code does not hold back a
+    // recovery code (the client counts down each purpose on its own).
+    last.prepare(QStringLiteral("SELECT MAX(sent_at) FROM sms_codes WHERE phone = ? AND purpose = ?"));
     last.addBindValue(phone);
+    last.addBindValue(int(purpose));
     if (!run(last, "last sent") || !last.next())
         return std::nullopt;
     if (!last.value(0).isNull()) {

@@ -8,8 +8,8 @@
 namespace zelko::devserver {
 
 // SMS verification codes: 6 random digits per phone and purpose, valid for
-// 5 minutes, at most one sent per phone every 60 seconds, dead after a
-// successful check or after 5 wrong tries.
+// 5 minutes, at most one sent per phone and purpose every 60 seconds, dead
+// after a successful check or after 5 wrong tries.
 class SmsCodes
 {
 public:
@@ -23,7 +23,7 @@ public:
     explicit SmsCodes(QSqlDatabase db);
     bool createSchema();
 
-    // A new code, or nullopt when the phone got one less than 60 s ago
+    // A new code, or nullopt when the phone got one for the same purpose less than 60 s ago
     // (`retryAfter` then says how many seconds are left) or storing failed.
     std::optional<QString> issue(const QString &phone, Purpose purpose, qint64 now, int *retryAfter);
     // Valid consumes the code; Wrong counts a try.

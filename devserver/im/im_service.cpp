@@ -2,6 +2,7 @@
 
 #include "common/logging.h"
 #include "dev_server.h"
+#include "im_limits.h"
 #include "im_modules.h"
 #include "im_session.h"
 
@@ -52,7 +53,7 @@ QSqlDatabase ImService::database() const
     return m_server.database();
 }
 
-const AppConfig &ImService::config() const
+const DevServerConfig &ImService::config() const
 {
     return m_server.config();
 }
@@ -93,6 +94,7 @@ void ImService::attachUser(ImSession &session, const QString &userId)
     const bool wasOnline = isOnline(userId);
     const QList<ImSession *> previous = sessionsOf(userId);
     session.setUserId(userId);
+    session.setMaxIncomingFrame(kMaxFrameLoggedIn);
     for (ImSession *other : previous) {
         qCInfo(lcDevServer) << "IM session" << other->number() << "kicked by a new login of the same user";
         other->push(QStringLiteral("kickedOffline"), {});
@@ -110,6 +112,7 @@ void ImService::detachUser(ImSession &session)
     if (userId.isEmpty())
         return;
     session.setUserId({});
+    session.setMaxIncomingFrame(kMaxFrameBeforeLogin);
     if (!isOnline(userId))
         emit presenceChanged(userId, false);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dev_server_config.h"
 #include "im/sdk/im_error_codes.h"
 
 #include <QHash>
@@ -12,10 +13,6 @@
 #include <functional>
 
 class QWebSocket;
-
-namespace zelko {
-class AppConfig;
-}
 
 namespace zelko::devserver {
 
@@ -52,7 +49,7 @@ public:
     void registerOp(const QString &op, Access access, Handler handler);
 
     QSqlDatabase database() const;
-    const AppConfig &config() const;
+    const DevServerConfig &config() const;
 
     // Runs one schema statement of a module; a failure is logged (the module's
     // operations then answer InternalError when their queries fail).

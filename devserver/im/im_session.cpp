@@ -1,22 +1,18 @@
 #include "im_session.h"
 
 #include "common/logging.h"
+#include "im_limits.h"
 
 #include <QJsonDocument>
 #include <QWebSocket>
 
 namespace zelko::devserver {
 
-namespace {
-// Large enough for a file upload inside a request; anything bigger is refused by the socket.
-constexpr qint64 kMaxIncomingMessage = 64 * 1024 * 1024;
-} // namespace
-
 ImSession::ImSession(QWebSocket *socket, quint64 number, QObject *parent)
     : QObject(parent), m_socket(socket), m_number(number)
 {
     m_socket->setParent(this);
-    m_socket->setMaxAllowedIncomingMessageSize(kMaxIncomingMessage);
+    setMaxIncomingFrame(kMaxFrameBeforeLogin);
     connect(m_socket, &QWebSocket::textMessageReceived, this, &ImSession::frameReceived);
     connect(m_socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &bytes) {
         qCWarning(lcDevServer) << "IM session" << m_number << "dropped a binary frame of" << bytes.size() << "bytes";
@@ -25,6 +21,12 @@ ImSession::ImSession(QWebSocket *socket, quint64 number, QObject *parent)
 }
 
 ImSession::~ImSession() = default;
+
+void ImSession::setMaxIncomingFrame(qint64 bytes)
+{
+    m_socket->setMaxAllowedIncomingFrameSize(quint64(bytes));
+    m_socket->setMaxAllowedIncomingMessageSize(quint64(bytes));
+}
 
 void ImSession::sendReply(const QJsonValue &id, int code, const QString &desc, const QJsonValue &data)
 {

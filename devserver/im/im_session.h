@@ -22,6 +22,9 @@ public:
     QString userId() const { return m_userId; }
     bool isLoggedIn() const { return !m_userId.isEmpty(); }
     void setUserId(const QString &userId) { m_userId = userId; }
+    // Frames (and messages) above `bytes` close the connection. A new session
+    // starts with the small limit of a connection that has not logged in.
+    void setMaxIncomingFrame(qint64 bytes);
 
     void sendReply(const QJsonValue &id, int code, const QString &desc, const QJsonValue &data);
     void push(const QString &event, const QJsonObject &data);

@@ -1,10 +1,12 @@
 #include "im_user_directory.h"
 
 #include "common/logging.h"
+#include "im_limits.h"
 #include "im_service.h"
 
 #include <QJsonDocument>
 #include <QSqlError>
+#include <QSet>
 #include <QSqlQuery>
 
 namespace zelko::devserver {
@@ -19,6 +21,27 @@ constexpr int kDefaultAllowType = 1;
 QJsonObject parseObject(const QString &text)
 {
     return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+// Runs `statement` (whose "%1" takes the placeholders) for `ids` in batches of
+// kIdsPerQuery, calling `row` for every row of every batch.
+template <typename RowFn>
+void forEachBatch(const QSqlDatabase &db, const QString &statement, const QStringList &ids, RowFn row)
+{
+    for (qsizetype start = 0; start < ids.size(); start += kIdsPerQuery) {
+        const QStringList batch = ids.mid(start, kIdsPerQuery);
+        QStringList marks(batch.size(), u"?"_s);
+        QSqlQuery query(db);
+        query.prepare(statement.arg(marks.join(u',')));
+        for (const QString &id : batch)
+            query.addBindValue(id);
+        if (!query.exec()) {
+            qCWarning(lcDevServer) << "IM user query failed:" << query.lastError().text();
+            continue;
+        }
+        while (query.next())
+            row(query);
+    }
 }
 
 } // namespace
@@ -59,33 +82,57 @@ bool ImUserDirectory::exists(const QString &userId) const
 
 std::optional<ImUserProfile> ImUserDirectory::profile(const QString &userId) const
 {
-    QSqlQuery query(m_db);
-    query.prepare(uR"(SELECT a.nickname, a.avatar, p.nickname, p.face_url, p.self_signature, p.gender,
-                             p.birthday, p.role, p.level, p.allow_type, p.custom_info, p.user_id
-                      FROM accounts a LEFT JOIN im_profiles p ON p.user_id = a.chat_id
-                      WHERE a.chat_id = ?)"_s);
-    query.addBindValue(userId);
-    if (!query.exec()) {
-        qCWarning(lcDevServer) << "IM profile query failed:" << query.lastError().text();
+    const QList<ImUserProfile> found = profiles({userId});
+    if (found.isEmpty())
         return std::nullopt;
+    return found.first();
+}
+
+QStringList ImUserDirectory::existing(const QStringList &userIds) const
+{
+    QSet<QString> known;
+    forEachBatch(m_db, u"SELECT chat_id FROM accounts WHERE chat_id IN (%1)"_s, userIds, [&known](QSqlQuery &query) {
+        known.insert(query.value(0).toString());
+    });
+    QStringList found;
+    for (const QString &id : userIds) {
+        if (!id.isEmpty() && known.contains(id))
+            found.append(id);
     }
-    if (!query.next())
-        return std::nullopt;
-    ImUserProfile p;
-    p.userID = userId;
-    p.nickName = query.value(2).isNull() ? query.value(0).toString() : query.value(2).toString();
-    p.faceUrl = query.value(3).isNull() ? query.value(1).toString() : query.value(3).toString();
-    const bool hasImRow = !query.value(11).isNull();
-    p.selfSignature = query.value(4).toString();
-    p.gender = query.value(5).toInt();
-    p.birthday = query.value(6).toLongLong();
-    p.role = query.value(7).toInt();
-    p.level = query.value(8).toInt();
-    p.allowType = hasImRow ? query.value(9).toInt() : kDefaultAllowType;
-    const QJsonObject custom = parseObject(query.value(10).toString());
-    for (auto it = custom.begin(); it != custom.end(); ++it)
-        p.customInfo.insert(it.key(), it.value().toString());
-    return p;
+    return found;
+}
+
+QList<ImUserProfile> ImUserDirectory::profiles(const QStringList &userIds) const
+{
+    QHash<QString, ImUserProfile> byId;
+    const QString select = uR"(SELECT a.nickname, a.avatar, p.nickname, p.face_url, p.self_signature, p.gender,
+                                      p.birthday, p.role, p.level, p.allow_type, p.custom_info, p.user_id, a.chat_id
+                               FROM accounts a LEFT JOIN im_profiles p ON p.user_id = a.chat_id
+                               WHERE a.chat_id IN (%1))"_s;
+    forEachBatch(m_db, select, userIds, [&byId](QSqlQuery &query) {
+        ImUserProfile p;
+        p.userID = query.value(12).toString();
+        p.nickName = query.value(2).isNull() ? query.value(0).toString() : query.value(2).toString();
+        p.faceUrl = query.value(3).isNull() ? query.value(1).toString() : query.value(3).toString();
+        const bool hasImRow = !query.value(11).isNull();
+        p.selfSignature = query.value(4).toString();
+        p.gender = query.value(5).toInt();
+        p.birthday = query.value(6).toLongLong();
+        p.role = query.value(7).toInt();
+        p.level = query.value(8).toInt();
+        p.allowType = hasImRow ? query.value(9).toInt() : kDefaultAllowType;
+        const QJsonObject custom = parseObject(query.value(10).toString());
+        for (auto it = custom.begin(); it != custom.end(); ++it)
+            p.customInfo.insert(it.key(), it.value().toString());
+        byId.insert(p.userID, p);
+    });
+    QList<ImUserProfile> found;
+    for (const QString &id : userIds) {
+        const auto it = byId.constFind(id);
+        if (it != byId.constEnd())
+            found.append(*it);
+    }
+    return found;
 }
 
 ImReply ImUserDirectory::updateProfile(const QString &userId, const QJsonObject &change)

@@ -25,6 +25,10 @@ public:
 
     bool exists(const QString &userId) const;
     std::optional<ImUserProfile> profile(const QString &userId) const;
+    // Many users at once, read in batches of kIdsPerQuery (im_limits.h), in
+    // the order of `userIds`; unknown IDs are left out.
+    QStringList existing(const QStringList &userIds) const;
+    QList<ImUserProfile> profiles(const QStringList &userIds) const;
 
     // Applies a partial profile update of the wire form ("nickName", "faceUrl",
     // "selfSignature", "gender", "birthday", "role", "allowType", "customInfo").

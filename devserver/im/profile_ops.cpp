@@ -2,6 +2,7 @@
 // the own profile (free-form custom keys), online status, and the events that
 // tell friends about profile and presence changes.
 
+#include "im_limits.h"
 #include "im_modules.h"
 #include "im_service.h"
 #include "im_session.h"
@@ -14,21 +15,6 @@ namespace zelko::devserver {
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// The "userIDList" argument: an array of texts, else none.
-std::optional<QStringList> userIdList(const QJsonObject &args)
-{
-    const QJsonValue value = args.value("userIDList"_L1);
-    if (!value.isArray())
-        return std::nullopt;
-    QStringList ids;
-    for (const QJsonValue &entry : value.toArray()) {
-        if (!entry.isString())
-            return std::nullopt;
-        ids.append(entry.toString());
-    }
-    return ids;
-}
 
 ImUserStatus statusOf(const ImService &service, const QString &userId)
 {
@@ -61,15 +47,12 @@ void installProfileOps(ImService &service)
 
     const auto loggedIn = ImService::Access::LoggedIn;
     service.registerOp(u"getUsersInfo"_s, loggedIn, [&service](ImSession &, const QJsonObject &args) {
-        const std::optional<QStringList> ids = userIdList(args);
-        if (!ids)
-            return ImReply::fail(ImCode::InvalidArguments, u"userIDList must be a list of user IDs"_s);
-        ImUserDirectory directory(service);
+        const IdListArg ids = readIdListArg(args, "userIDList"_L1);
+        if (!ids.ok())
+            return *ids.refusal;
         QJsonArray profiles;
-        for (const QString &id : *ids) {
-            if (const auto profile = directory.profile(id))
-                profiles.append(profile->toJson());
-        }
+        for (const ImUserProfile &profile : ImUserDirectory(service).profiles(ids.ids))
+            profiles.append(profile.toJson());
         return ImReply::ok(profiles);
     });
 
@@ -86,15 +69,12 @@ void installProfileOps(ImService &service)
     });
 
     service.registerOp(u"getUserStatus"_s, loggedIn, [&service](ImSession &, const QJsonObject &args) {
-        const std::optional<QStringList> ids = userIdList(args);
-        if (!ids)
-            return ImReply::fail(ImCode::InvalidArguments, u"userIDList must be a list of user IDs"_s);
-        ImUserDirectory directory(service);
+        const IdListArg ids = readIdListArg(args, "userIDList"_L1);
+        if (!ids.ok())
+            return *ids.refusal;
         QJsonArray statuses;
-        for (const QString &id : *ids) {
-            if (directory.exists(id))
-                statuses.append(statusOf(service, id).toJson());
-        }
+        for (const QString &id : ImUserDirectory(service).existing(ids.ids))
+            statuses.append(statusOf(service, id).toJson());
         return ImReply::ok(statuses);
     });
 

@@ -137,8 +137,11 @@ QString maskedBodyText(const QByteArray &body)
         return QStringLiteral("null");
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    // A body that is not JSON (an HTML error page of a proxy, a cut-off
+    // answer) can echo anything the request carried, the Authorization header
+    // included, and has no fields to mask: only its size is logged.
     if (error.error != QJsonParseError::NoError)
-        return QString::fromUtf8(body);
+        return QStringLiteral("<%1 bytes, not JSON: withheld>").arg(body.size());
     return document.isArray() ? jsonText(maskSecrets(document.array())) : jsonText(maskSecrets(document.object()));
 }
 

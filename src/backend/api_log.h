@@ -20,7 +20,7 @@ inline constexpr const char kLogMask[] = "******";
 bool isSecretField(const QString &name);
 // A copy of `value` with every secret field's value masked, at any depth.
 QJsonValue maskSecrets(const QJsonValue &value);
-// A body for a log line: masked JSON when it is JSON, else the text itself.
+// A body for a log line: masked JSON when it is JSON; otherwise only its size.
 QString maskedBodyText(const QByteArray &body);
 // A decoded JSON body for a log line, masked ("null" for none).
 QString maskedJsonText(const QJsonValue &value);

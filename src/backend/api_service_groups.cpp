@@ -37,13 +37,15 @@ QCoro::Task<std::optional<QStringList>> ApiServiceWithLogging::getGroupBanList(Q
 {
     logLine(QStringLiteral("📋 获取群封禁列表: ") + groupId);
     const Call call = co_await _call();
-    const Result<QJsonValue> result = co_await call.api->getGroupBanList(call.headers, groupId);
+    const ApiResult<ApiResponse> answer = co_await call.api->getGroupBanList(call.headers, groupId);
+    const Result<QJsonValue> result = decodedBody(answer);
     _logResult(result);
     const std::optional<BodyEnvelope> envelope =
         _envelope(result, QStringLiteral("获取群封禁列表"), QStringLiteral("getGroupBanList"));
     if (!envelope || envelope->code != 200)
         co_return std::nullopt;
-    const std::optional<QJsonArray> list = listInData(envelope->data, {QStringLiteral("chat_id_list")});
+    const std::optional<QJsonArray> list =
+        listInData(envelope->data, {QStringLiteral("chat_id_list")}, answer.value().raw);
     if (!list)
         co_return std::nullopt;
     QStringList chatIds;
@@ -78,9 +80,8 @@ QCoro::Task<std::optional<QString>> ApiServiceWithLogging::apiChatGroupNotificat
             co_return std::nullopt;
         co_return jsonValueText(content);
     }
-    if (!envelope->hasMsg)
-        co_return std::nullopt;
-    co_return envelope->msg;
+    // A failure code is no notice: its message must not be shown or stored as one.
+    co_return std::nullopt;
 }
 
 } // namespace zelko

@@ -1,5 +1,6 @@
 #include "backend/api_service_with_logging.h"
 
+#include "backend/answer_key_order.h"
 #include "backend/api_log.h"
 #include "backend/http_client.h"
 #include "backend/request_steps.h"
@@ -318,7 +319,8 @@ QCoro::Task<ApiServiceWithLogging::Result<QJsonObject>> ApiServiceWithLogging::f
     co_return map;
 }
 
-std::optional<QJsonArray> ApiServiceWithLogging::listInData(const QJsonValue &data, const QStringList &keys)
+std::optional<QJsonArray> ApiServiceWithLogging::listInData(const QJsonValue &data, const QStringList &keys,
+                                                            const QByteArray &body)
 {
     if (data.isArray())
         return data.toArray();
@@ -331,9 +333,11 @@ std::optional<QJsonArray> ApiServiceWithLogging::listInData(const QJsonValue &da
         if (!found.isUndefined() && !found.isNull())
             break;
     }
-    // The JSON reader keeps an object's keys sorted: "first" is the first in that order.
-    if ((found.isUndefined() || found.isNull()) && !object.isEmpty())
-        found = *object.begin();
+    // "First" as the answer wrote it: the decoded object has its keys sorted.
+    if ((found.isUndefined() || found.isNull()) && !object.isEmpty()) {
+        const std::optional<QString> first = firstKeyAsSent(body, QLatin1StringView("data"));
+        found = first ? object.value(*first) : QJsonValue();
+    }
     if (!found.isArray())
         return std::nullopt;
     return found.toArray();
@@ -343,7 +347,8 @@ QCoro::Task<std::optional<QList<QJsonObject>>> ApiServiceWithLogging::getDeviceL
 {
     logLine(QStringLiteral("📱 获取登录设备列表"));
     const Call call = co_await _call();
-    const Result<QJsonValue> result = co_await call.api->apiUserDeviceListGet(call.headers);
+    const ApiResult<ApiResponse> answer = co_await call.api->apiUserDeviceListGet(call.headers);
+    const Result<QJsonValue> result = decodedBody(answer);
     _logResult(result);
     const std::optional<BodyEnvelope> envelope = _envelope(result, QStringLiteral("获取设备列表"), QStringLiteral("getDeviceList"));
     if (!envelope)
@@ -351,7 +356,8 @@ QCoro::Task<std::optional<QList<QJsonObject>>> ApiServiceWithLogging::getDeviceL
     if (envelope->code != 200)
         co_return std::nullopt;
     const std::optional<QJsonArray> list =
-        listInData(envelope->data, {QStringLiteral("list"), QStringLiteral("users"), QStringLiteral("user_list")});
+        listInData(envelope->data, {QStringLiteral("list"), QStringLiteral("users"), QStringLiteral("user_list")},
+                   answer.value().raw);
     if (!list)
         co_return std::nullopt;
     QList<QJsonObject> devices;

@@ -95,12 +95,14 @@ public:
     QCoro::Task<std::optional<QString>> setGroupBan(QString groupId, QString chatId);
     QCoro::Task<std::optional<QStringList>> getGroupBanList(QString groupId);
     QCoro::Task<std::optional<QString>> apiChatSaveGroupNotificationPost(QString groupId, QString content);
-    // The notice on code 200 (or nothing); the backend's message otherwise.
+    // The notice on code 200 (nothing when there is none); nothing for a failure code.
     QCoro::Task<std::optional<QString>> apiChatGroupNotificationGet(QString groupId);
 
     // The list inside a device-list or ban-list "data": the list itself, or
-    // in an object the first of `keys` that is present, else its first value.
-    static std::optional<QJsonArray> listInData(const QJsonValue &data, const QStringList &keys);
+    // in an object the first of `keys` that is present, else its first value
+    // in the order of the answer's `body` (the raw text "data" was read from).
+    static std::optional<QJsonArray> listInData(const QJsonValue &data, const QStringList &keys,
+                                                const QByteArray &body);
 
 signals:
     void initialized();

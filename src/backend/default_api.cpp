@@ -42,13 +42,24 @@ ApiRequest endpointRequest(ApiRequest::Method method, const QString &path, const
     return request;
 }
 
+ApiResult<QJsonValue> decodedBody(const ApiResult<ApiResponse> &answer)
+{
+    if (!answer.ok())
+        return answer.error();
+    return answer.value().data;
+}
+
+QCoro::Task<ApiResult<ApiResponse>> DefaultApi::_sendForAnswer(ApiRequest request)
+{
+    const std::shared_ptr<HttpClient> client = m_client;
+    co_return co_await client->send(std::move(request));
+}
+
 QCoro::Task<ApiResult<QJsonValue>> DefaultApi::_send(ApiRequest request)
 {
     const std::shared_ptr<HttpClient> client = m_client;
-    ApiResult<ApiResponse> result = co_await client->send(std::move(request));
-    if (!result.ok())
-        co_return result.error();
-    co_return result.value().data;
+    const ApiResult<ApiResponse> result = co_await client->send(std::move(request));
+    co_return decodedBody(result);
 }
 
 QCoro::Task<ApiResult<QJsonValue>> DefaultApi::apiLoginLoginPost(CommonHeaders headers, QString phone,
@@ -109,9 +120,9 @@ QCoro::Task<ApiResult<QJsonValue>> DefaultApi::findFriend(CommonHeaders headers,
                                           {field("keyword", keyword), field("is_qrcode", QStringLiteral("0"))}));
 }
 
-QCoro::Task<ApiResult<QJsonValue>> DefaultApi::apiUserDeviceListGet(CommonHeaders headers)
+QCoro::Task<ApiResult<ApiResponse>> DefaultApi::apiUserDeviceListGet(CommonHeaders headers)
 {
-    return _send(queryRequest(QStringLiteral("/api/user-device/list"), headers, {}));
+    return _sendForAnswer(queryRequest(QStringLiteral("/api/user-device/list"), headers, {}));
 }
 
 QCoro::Task<ApiResult<QJsonValue>> DefaultApi::apiUserDeviceDeletePost(CommonHeaders headers,
@@ -168,9 +179,9 @@ QCoro::Task<ApiResult<QJsonValue>> DefaultApi::setGroupBan(CommonHeaders headers
                                          {field("chat_ids", chatIds), field("group_id", groupId), field("type", 1)}));
 }
 
-QCoro::Task<ApiResult<QJsonValue>> DefaultApi::getGroupBanList(CommonHeaders headers, QString groupId)
+QCoro::Task<ApiResult<ApiResponse>> DefaultApi::getGroupBanList(CommonHeaders headers, QString groupId)
 {
-    return _send(queryRequest(QStringLiteral("/api/chat/group-ban-user-list"), headers,
+    return _sendForAnswer(queryRequest(QStringLiteral("/api/chat/group-ban-user-list"), headers,
                                           {field("group_id", groupId)}));
 }
 

@@ -23,7 +23,9 @@ struct CommonHeaders
 
 // The backend's 17 endpoints. Each builds its request, sends it through the
 // API client and gives the body decoded as JSON (Null for no body) or the
-// error. Callers use the wrappers of ApiServiceWithLogging, not this class.
+// error; the two list endpoints give the whole answer, whose raw body tells
+// the order of the keys as sent. Callers use the wrappers of
+// ApiServiceWithLogging, not this class.
 class DefaultApi
 {
 public:
@@ -53,7 +55,7 @@ public:
     // 7. "is_qrcode" is always "0".
     QCoro::Task<ApiResult<QJsonValue>> findFriend(CommonHeaders headers, QString keyword);
     // 8.
-    QCoro::Task<ApiResult<QJsonValue>> apiUserDeviceListGet(CommonHeaders headers);
+    QCoro::Task<ApiResult<ApiResponse>> apiUserDeviceListGet(CommonHeaders headers);
     // 9. "id" is left out when it is none.
     QCoro::Task<ApiResult<QJsonValue>> apiUserDeviceDeletePost(CommonHeaders headers, std::optional<qint64> id);
     // 10.
@@ -70,7 +72,7 @@ public:
     // 14. "type" is always 1.
     QCoro::Task<ApiResult<QJsonValue>> setGroupBan(CommonHeaders headers, QString chatIds, QString groupId);
     // 15.
-    QCoro::Task<ApiResult<QJsonValue>> getGroupBanList(CommonHeaders headers, QString groupId);
+    QCoro::Task<ApiResult<ApiResponse>> getGroupBanList(CommonHeaders headers, QString groupId);
     // 16.
     QCoro::Task<ApiResult<QJsonValue>> apiChatSaveGroupNotificationPost(CommonHeaders headers, QString groupId,
         QString content);
@@ -78,10 +80,14 @@ public:
     QCoro::Task<ApiResult<QJsonValue>> apiChatGroupNotificationGet(CommonHeaders headers, QString groupId);
 
 private:
+    QCoro::Task<ApiResult<ApiResponse>> _sendForAnswer(ApiRequest request);
     QCoro::Task<ApiResult<QJsonValue>> _send(ApiRequest request);
 
     std::shared_ptr<HttpClient> m_client;
 };
+
+// The decoded body of an answer, or its error.
+ApiResult<QJsonValue> decodedBody(const ApiResult<ApiResponse> &answer);
 
 // A request of the common shape: the four common headers, the method and path.
 ApiRequest endpointRequest(ApiRequest::Method method, const QString &path, const CommonHeaders &headers);

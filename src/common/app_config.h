@@ -6,16 +6,18 @@
 
 namespace zelko {
 
-// Settings shared by the client and the stand-in. The defaults come from
-// config/dev.yaml (compiled in as a resource); each can be overridden by its
-// environment variable or by a "--name=value" command-line argument.
+// The client's settings, shared with the stand-in (which adds settings of its
+// own on top). The defaults come from config/dev.yaml (compiled in as a
+// resource); each can be overridden by its environment variable or on the
+// command line as "--name=value" or "--name value".
 class AppConfig
 {
 public:
     static const QStringList &keys();
 
     // Loads the compiled-in defaults, then the environment, then `arguments`
-    // (the program's argv; unrelated arguments are ignored).
+    // (the program's argv, program name first; options of other names are
+    // left to the program's own parser, which refuses unknown ones).
     static AppConfig load(const QStringList &arguments = {});
 
     QString value(const QString &key) const { return m_values.value(key); }
@@ -26,13 +28,20 @@ public:
     QString paramSignSecret() const { return value(QStringLiteral("param_sign_secret")); }
     QString imUrl() const { return value(QStringLiteral("im_url")); }
     QString imAppId() const { return value(QStringLiteral("im_app_id")); }
-    QString userSigKey() const { return value(QStringLiteral("user_sig_key")); }
     QString projectDir() const { return value(QStringLiteral("project_dir")); }
     QString brandName() const { return value(QStringLiteral("brand_name")); }
     QString brandSlogan() const { return value(QStringLiteral("brand_slogan")); }
 
     // "backend_url" -> "ZELKO_BACKEND_URL"
     static QString environmentName(const QString &key);
+    // "backend_url" -> "backend-url", the command-line option's name
+    static QString optionName(const QString &key);
+
+protected:
+    // Reads `keys` from the YAML resource `resource` (a missing resource or key
+    // leaves the value as it is), then from the environment, then from
+    // `arguments`; each layer overrides the one before.
+    void loadLayers(const QString &resource, const QStringList &keys, const QStringList &arguments);
 
 private:
     QHash<QString, QString> m_values;

@@ -263,8 +263,10 @@ QCoro::Task<std::optional<FileCache::CachedFile>> FileCache::_fetch(QString url)
     co_return cachedFile(url, entry);
 }
 
-void FileCache::removeEntry(const QString &url)
+void FileCache::removeEntry(QString url)
 {
+    // `url` is a copy: a caller may pass the key of the very entry that
+    // remove() frees (the eviction does), and the file path needs it after.
     m_entries.remove(url);
     QFile::remove(filePathFor(url));
 }

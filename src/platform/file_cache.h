@@ -90,7 +90,7 @@ private:
     void loadIndex();
     void saveIndex();
     void scheduleSave();
-    void removeEntry(const QString &url);
+    void removeEntry(QString url); // by value: callers may pass a key the removal frees
     void evictPastLimit();
     void sweepOrphans();
     qint64 nowMs() const;

@@ -59,6 +59,15 @@ private slots:
 private:
     // Calls one wrapper and describes its outcome.
     QString call(const QString &wrapper);
+    // Rebuilds the client's HTTP clients with `timeout` for connecting and receiving.
+    void useTimeouts(std::chrono::milliseconds timeout)
+    {
+        m_client->api().setTimeouts(timeout, timeout);
+        QCoro::waitFor(m_client->api().init());
+    }
+
+    static constexpr std::chrono::milliseconds kShortTimeout{1500};
+    static constexpr std::chrono::milliseconds kNormalTimeout{30000};
 
     DevServerProcess m_server;
     std::unique_ptr<BackendClient> m_client;
@@ -72,8 +81,6 @@ void TestApiFaults::initTestCase()
 {
     QVERIFY(m_server.start());
     m_client = std::make_unique<BackendClient>(m_server);
-    // Short time-outs so that the delay fault outlasts them quickly.
-    m_client->api().setTimeouts(400ms, 400ms);
     m_me = smsLogin(*m_client, m_server, QStringLiteral("13700000001"));
     QVERIFY(m_me);
     BackendClient peer(m_server);
@@ -187,13 +194,21 @@ void TestApiFaults::brokenAnswers()
         {"notjson", "unknown", 0},
         {"http500", "badResponse", 0},
         {"close", "connectionError", 0},
-        {"delay", "receiveTimeout", 1500},
+        // Answered long after the client's time-out, which is short only for
+        // this call: every other call has the normal time-outs, so a slow
+        // build (sanitizers) does not turn a healthy answer into a time-out.
+        {"delay", "receiveTimeout", 120000},
     };
     for (const auto &fault : faults) {
+        const bool delayed = fault.ms > 0;
+        if (delayed)
+            useTimeouts(kShortTimeout);
         // Armed for a few requests in case the HTTP stack retries a dropped one; disarmed after.
         QVERIFY(armFault(m_server, path, QString::fromLatin1(fault.mode), 3, fault.ms));
         const QString outcome = call(wrapper);
         QVERIFY(armFault(m_server, path, QString::fromLatin1(fault.mode), 0));
+        if (delayed)
+            useTimeouts(kNormalTimeout);
         QString expected;
         if (!fault.errorKind)
             expected = noBody;

@@ -55,9 +55,12 @@ void TestApiLogSecrets::noSecretInTheLog()
     const auto first = QCoro::waitFor(client.api().changePassword({}, password, password));
     const auto second = QCoro::waitFor(client.api().changePassword(password, newPassword, newPassword));
     const auto byPassword = QCoro::waitFor(client.api().login(newPassword, phone, 1));
-    // A refused request and a failing one write the error block too.
+    // A refused request and a failing one write the error block too, also
+    // when the answer is a proxy's HTML page that echoes the token.
     QVERIFY(armFault(server, "/api/user/user-info", "http500", 1));
     QCoro::waitFor(client.api().getUserInfo(1));
+    QVERIFY(armFault(server, "/api/user/user-info", "echo", 1));
+    const auto echoed = QCoro::waitFor(client.api().getUserInfo(1));
 
     qInstallMessageHandler(g_previous);
     g_captured = nullptr;
@@ -69,6 +72,7 @@ void TestApiLogSecrets::noSecretInTheLog()
     QCOMPARE(first.value().value("code").toInt(), 200);
     QCOMPARE(second.value().value("code").toInt(), 200);
     QVERIFY(byPassword.ok() && byPassword.value() && byPassword.value()->data);
+    QVERIFY(!echoed);
 
     const auto &firstInfo = login.value()->data->userInfo;
     const auto &secondInfo = byPassword.value()->data->userInfo;
@@ -78,6 +82,8 @@ void TestApiLogSecrets::noSecretInTheLog()
     QVERIFY(log.contains(QStringLiteral("=== 📤 API REQUEST ===")));
     QVERIFY(log.contains(QStringLiteral("=== 📥 API RESPONSE ===")));
     QVERIFY(log.contains(QStringLiteral("=== ❌ API ERROR ===")));
+    QVERIFY(log.contains(QStringLiteral("🔢 Status Code: 502")));
+    QVERIFY(log.contains(QStringLiteral("not JSON: withheld")));
     QVERIFY(log.contains(QStringLiteral("headerSign: ")));
     QVERIFY(log.contains(phone));
     for (const QString &secret : secrets) {

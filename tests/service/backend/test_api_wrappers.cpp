@@ -322,9 +322,8 @@ void TestApiWrappers::groupAdministration()
     QCOMPARE(QCoro::waitFor(client.api().apiChatSaveGroupNotificationPost(group, notice)),
              std::optional<QString>(QString()));
     QCOMPARE(QCoro::waitFor(client.api().apiChatGroupNotificationGet(group)), std::optional<QString>(notice));
-    // A refused read comes back as the backend's message (the caller cannot tell).
-    const auto badGroup = QCoro::waitFor(client.api().apiChatGroupNotificationGet(QStringLiteral("bad group id!")));
-    QVERIFY(badGroup && !badGroup->isEmpty() && *badGroup != notice);
+    // A refused read is no notice: the backend's message never stands in for one.
+    QCOMPARE(QCoro::waitFor(client.api().apiChatGroupNotificationGet(QStringLiteral("bad group id!"))), std::nullopt);
 
     // Revoking by sequence: the backend refuses a revoke in another user's name.
     QCOMPARE(QCoro::waitFor(client.api().revokeMessage(group, "12", peer->chatId, "spam")), std::nullopt);

@@ -2,7 +2,7 @@
 // login devices, SMS throttling, password recovery and change, profile,
 // search, invite codes and the demo accounts.
 
-#include "common/app_config.h"
+#include "dev_server_config.h"
 #include "dev_server_process.h"
 #include "signed_api_client.h"
 #include "user_sig.h"
@@ -58,7 +58,7 @@ private slots:
         QCOMPARE(info.value("token").toString().size(), 64);
         const QString chatId = info.value("chat_id").toString();
         QVERIFY(!chatId.isEmpty());
-        const QByteArray key = zelko::AppConfig::load().userSigKey().toUtf8();
+        const QByteArray key = zelko::devserver::DevServerConfig::load().userSigKey().toUtf8();
         QCOMPARE(zelko::devserver::verifyUserSig(info.value("userSig").toString(), chatId,
                                                  QDateTime::currentSecsSinceEpoch() + 6 * 24 * 3600, key),
                  zelko::devserver::UserSigCheck::Valid);
@@ -124,6 +124,54 @@ private slots:
         QVERIFY(again.msg().contains(QStringLiteral("秒")));
         QCOMPARE(api.smsCode(phone), code); // the first code still holds
         QCOMPARE(api.post("/api/sms/send-code", {{"phone", freshPhone()}, {"type", "1"}}).code(), 200);
+    }
+
+    // A login code and a recovery code of one phone are throttled apart: the
+    // client counts down each purpose on its own.
+    void smsThrottleIsPerPurpose()
+    {
+        SignedApiClient api = client();
+        const QString phone = freshPhone();
+        QVERIFY(!api.smsLogin(phone).isEmpty()); // the account exists, a login code went out
+        QCOMPARE(api.post("/api/sms/send-code", {{"phone", phone}, {"type", "1"}}).code(), 429);
+        QCOMPARE(api.post("/api/sms/send-code", {{"phone", phone}, {"type", "2"}}).code(), 200);
+        const QString recoveryCode = api.smsCode(phone);
+        QCOMPARE(recoveryCode.size(), 6);
+        QCOMPARE(api.post("/api/sms/send-code", {{"phone", phone}, {"type", "2"}}).code(), 429);
+        QCOMPARE(api.post("/api/sms/send-code", {{"phone", phone}, {"type", "1"}}).code(), 429);
+        QCOMPARE(api.smsCode(phone), recoveryCode);
+    }
+
+    // A phone with anything around or inside the digits is refused as sent,
+    // never trimmed into the number the user did not type.
+    void phonesAreTakenAsSent_data()
+    {
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("leading space") << QStringLiteral(" %1");
+        QTest::newRow("trailing space") << QStringLiteral("%1 ");
+        QTest::newRow("trailing line break") << QStringLiteral("%1\n");
+        QTest::newRow("leading tab") << QStringLiteral("\t%1");
+        QTest::newRow("full-width space") << QStringLiteral("\u3000%1");
+    }
+
+    void phonesAreTakenAsSent()
+    {
+        QFETCH(QString, sent);
+        SignedApiClient api = client();
+        const QString phone = freshPhone();
+        const QString padded = sent.arg(phone);
+        const QMap<QString, QString> smsFor{{"phone", padded}, {"type", "1"}};
+        QCOMPARE(api.post("/api/sms/send-code", smsFor).code(), 400);
+        QVERIFY(api.smsCode(phone).isEmpty());
+
+        // With a valid code of the bare number, the padded number still logs nobody in.
+        QCOMPARE(api.post("/api/sms/send-code", {{"phone", phone}, {"type", "1"}}).code(), 200);
+        const QString code = api.smsCode(phone);
+        const Reply padLogin = api.post("/api/login/login", {{"phone", padded}, {"type", "0"}, {"verify_code", code},
+                                                             {"device_id", "pc"}, {"device_name", "pc"}});
+        QCOMPARE(padLogin.code(), 400);
+        QCOMPARE(api.smsCode(phone), code); // not spent: no account was made
+        QCOMPARE(api.post("/api/sms/send-code", {{"phone", phone}, {"type", "2"}}).code(), 400); // unregistered
     }
 
     void tokenIsRequired_data()

@@ -7,6 +7,7 @@
 #include "user_sig.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -227,6 +228,110 @@ private slots:
         QVERIFY(QCoro::waitFor(a->sdk->setSelfInfo(change)).ok());
         QTRY_COMPARE(b->events.friendChanges.size(), heard + 1);
         QCOMPARE(b->events.friendChanges.last().userProfile.selfSignature, QStringLiteral("重连之后"));
+    }
+
+    // Every ID list is capped (1003 above the cap, counted before repeats are
+    // dropped); repeats are answered once, in the order first given, also
+    // when the IDs span several database queries.
+    void idListsAreCappedAndRepeatsDropped_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("answered");
+        const auto unknown = [](int count, int from = 0) {
+            QStringList ids;
+            for (int i = 0; i < count; ++i)
+                ids.append(QStringLiteral("unknown_%1").arg(from + i));
+            return ids;
+        };
+        QStringList spread = unknown(1000);
+        spread[0] = A;
+        spread[250] = B;
+        spread[500] = C;
+        spread[999] = D;
+        for (const QString op : {QStringLiteral("getUsersInfo"), QStringLiteral("getUserStatus")}) {
+            const auto row = [&op](const char *name) -> QTestData & { return QTest::addRow("%s: %s", qPrintable(op), name) << op; };
+            row("repeats dropped, order kept") << QStringList{B, A, B, B, A, QStringLiteral("nobody")} << ImCode::Ok
+                                               << QStringList{B, A};
+            row("at the cap") << QStringList{B} + unknown(999) << ImCode::Ok << QStringList{B};
+            row("across query batches") << spread << ImCode::Ok << QStringList{A, B, C, D};
+            row("one above the cap") << QStringList{B} + unknown(1000) << ImCode::InvalidArguments << QStringList{};
+            row("one ID past the cap") << QStringList(1001, A) << ImCode::InvalidArguments << QStringList{};
+        }
+    }
+
+    void idListsAreCappedAndRepeatsDropped()
+    {
+        QFETCH(QString, op);
+        QFETCH(QStringList, ids);
+        QFETCH(int, code);
+        QFETCH(QStringList, answered);
+        auto d = loggedIn(D);
+        QVERIFY(d);
+        QStringList got;
+        int gotCode = -1;
+        if (op == QLatin1String("getUsersInfo")) {
+            const auto result = QCoro::waitFor(d->sdk->getUsersInfo(ids));
+            gotCode = result.code;
+            for (const ImUserProfile &profile : result.data)
+                got.append(profile.userID);
+        } else {
+            const auto result = QCoro::waitFor(d->sdk->getUserStatus(ids));
+            gotCode = result.code;
+            for (const ImUserStatus &status : result.data)
+                got.append(status.userID);
+        }
+        QCOMPARE(gotCode, code);
+        QCOMPARE(got, answered);
+    }
+
+    // A connection that has not logged in may send only small frames; a
+    // bigger one closes it. After the login the large limit applies.
+    void framesAreSmallUntilLogin_data()
+    {
+        QTest::addColumn<bool>("logIn");
+        QTest::addColumn<int>("padding");
+        QTest::addColumn<int>("code"); // -1: the connection is closed instead
+        QTest::newRow("before login, 1 KiB") << false << 1024 << ImCode::NotLoggedIn;
+        QTest::newRow("before login, 64 KiB") << false << 64 * 1024 << -1;
+        QTest::newRow("logged in, 1 MiB") << true << 1024 * 1024 << ImCode::Ok;
+    }
+
+    void framesAreSmallUntilLogin()
+    {
+        QFETCH(bool, logIn);
+        QFETCH(int, padding);
+        QFETCH(int, code);
+        QWebSocket socket;
+        QSignalSpy opened(&socket, &QWebSocket::connected);
+        QSignalSpy closed(&socket, &QWebSocket::disconnected);
+        socket.open(QUrl(m_server.imUrl()));
+        QVERIFY(opened.wait(10000));
+        QHash<QString, QJsonObject> replies;
+        connect(&socket, &QWebSocket::textMessageReceived, this, [&replies](const QString &text) {
+            const QJsonObject reply = QJsonDocument::fromJson(text.toUtf8()).object();
+            replies.insert(reply.value("id").toString(), reply);
+        });
+        if (logIn) {
+            const QJsonObject login{{"id", "login"}, {"op", "login"},
+                                    {"args", QJsonObject{{"userID", D}, {"userSig", sigFor(D)}, {"appId", m_appId}}}};
+            socket.sendTextMessage(QString::fromUtf8(QJsonDocument(login).toJson(QJsonDocument::Compact)));
+            QTRY_VERIFY(replies.contains("login"));
+            QCOMPARE(replies.value("login").value("code").toInt(), ImCode::Ok);
+        }
+        const QJsonObject big{{"id", "big"}, {"op", "getUsersInfo"},
+                              {"args", QJsonObject{{"userIDList", QJsonArray{D}}, {"pad", QString(padding, u'x')}}}};
+        socket.sendTextMessage(QString::fromUtf8(QJsonDocument(big).toJson(QJsonDocument::Compact)));
+        if (code < 0) {
+            QTRY_COMPARE(closed.size(), 1);
+            QCOMPARE(socket.closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
+            QVERIFY(!replies.contains("big"));
+        } else {
+            QTRY_VERIFY(replies.contains("big"));
+            QCOMPARE(replies.value("big").value("code").toInt(), code);
+            QCOMPARE(closed.size(), 0);
+        }
     }
 
     void standInAnswersMalformedRequests_data()

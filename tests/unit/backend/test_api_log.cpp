@@ -60,6 +60,8 @@ private slots:
     void requestBlock();
     void responseBlock();
     void errorBlock();
+    void nonJsonBodiesAreWithheld_data();
+    void nonJsonBodiesAreWithheld();
 };
 
 void TestApiLog::maskingAtAnyDepth()
@@ -69,8 +71,8 @@ void TestApiLog::maskingAtAnyDepth()
     QVERIFY(text.contains(QStringLiteral("visible")));
     QVERIFY(text.contains(QStringLiteral("10.0.0.1")));
     QCOMPARE(text.count(QString::fromLatin1(kLogMask)), 5);
-    // A body that is not JSON is shown as it came.
-    QCOMPARE(maskedBodyText("<html>oops</html>"), QStringLiteral("<html>oops</html>"));
+    // A body that is not JSON is withheld (nonJsonBodiesAreWithheld).
+    QCOMPARE(maskedBodyText("<html>oops</html>"), QStringLiteral("<17 bytes, not JSON: withheld>"));
     QCOMPARE(maskedBodyText({}), QStringLiteral("null"));
 }
 
@@ -129,6 +131,34 @@ void TestApiLog::errorBlock()
     const QStringList timeoutLines = _logError(secretRequest(), timeout).split(QLatin1Char('\n'));
     QCOMPARE(timeoutLines.value(4), QStringLiteral("🔢 Status Code: null"));
     QCOMPARE(timeoutLines.value(5), QStringLiteral("📄 Error Data: null"));
+}
+
+// A body that is not JSON has no fields to mask: whatever it echoes stays out
+// of the response and error blocks; only its size is shown.
+void TestApiLog::nonJsonBodiesAreWithheld_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("HTML page echoing the header")
+        << QByteArray("<html><body><h1>502 Bad Gateway</h1><pre>Authorization: TOKEN-VALUE\r\n</pre></body></html>");
+    QTest::newRow("JSON cut short") << QByteArray(R"({"code":200,"data":{"user_info":{"token":"TOKEN-VALUE")");
+    QTest::newRow("form text") << QByteArray("password=PW-VALUE&verify_code=CODE-VALUE");
+    QTest::newRow("JSON text alone") << QByteArray(R"("SIG-VALUE")");
+}
+
+void TestApiLog::nonJsonBodiesAreWithheld()
+{
+    QFETCH(QByteArray, body);
+    const QString withheld = QStringLiteral("<%1 bytes, not JSON: withheld>").arg(body.size());
+    const ApiResponse response{200, QUrl(QStringLiteral("http://h/api/user/user-info")), body, {}};
+    const QString responseText = _logResponse(response);
+    verifyNoSecret(responseText);
+    QCOMPARE(responseText.split(QLatin1Char('\n')).value(3), QStringLiteral("📄 Response Data: ") + withheld);
+
+    const ApiError error{ApiError::Kind::BadResponse, QStringLiteral("HTTP status 502"),
+                         QUrl(QStringLiteral("http://h/api/user/user-info")), 502, body};
+    const QString errorText = _logError(secretRequest(), error);
+    verifyNoSecret(errorText);
+    QCOMPARE(errorText.split(QLatin1Char('\n')).value(5), QStringLiteral("📄 Error Data: ") + withheld);
 }
 
 QTEST_GUILESS_MAIN(TestApiLog)

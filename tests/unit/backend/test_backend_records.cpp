@@ -2,6 +2,7 @@
 // fields, the stored login record's key order and round trip.
 
 #include "backend/account_records.h"
+#include "backend/api_service_with_logging.h"
 #include "backend/http_client.h"
 #include "backend/standard_api_response.h"
 
@@ -60,6 +61,8 @@ private slots:
     void loginDevices();
     void decodeJsonBodies_data();
     void decodeJsonBodies();
+    void listsInData_data();
+    void listsInData();
 };
 
 void TestBackendRecords::converter_data()
@@ -270,6 +273,49 @@ void TestBackendRecords::decodeJsonBodies()
     QCOMPARE(decoded.has_value(), json);
     if (json)
         QCOMPARE(*decoded, value);
+}
+
+// Where the device-list and ban-list readers find their list in "data":
+// named keys in their order of preference, else the first value as the
+// answer wrote it (not in the sorted order of the decoded object).
+void TestBackendRecords::listsInData_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("list"); // compact JSON, or "none"
+    const QStringList devices{"list", "users", "user_list"};
+    const QStringList bans{"chat_id_list"};
+    const auto row = [](const char *name, const QStringList &keys, const char *body, const char *list) {
+        QTest::newRow(name) << keys << QByteArray(body) << QString::fromUtf8(list);
+    };
+    row("devices: data is the list", devices, R"({"code":200,"data":[{"id":"1"},7]})", R"([{"id":"1"},7])");
+    row("devices: list before users", devices, R"({"code":200,"data":{"users":[2],"list":[1]}})", "[1]");
+    row("devices: users", devices, R"({"code":200,"data":{"zz":[9],"users":[2]}})", "[2]");
+    row("devices: user_list", devices, R"({"code":200,"data":{"zz":[9],"user_list":[3]}})", "[3]");
+    row("devices: null list falls through", devices, R"({"code":200,"data":{"list":null,"users":[4]}})", "[4]");
+    row("devices: first value as sent", devices, R"({"code":200,"data":{"zeta":[1],"alpha":[2]}})", "[1]");
+    row("devices: first value as sent, spaced and escaped", devices,
+        "{ \"data\" :\n { \"z\\\"q\" : [ 5 ] , \"a\" : [ 6 ] } , \"code\" : 200 }", "[5]");
+    row("devices: first value not a list", devices, R"({"code":200,"data":{"zeta":"x","alpha":[2]}})", "none");
+    row("devices: empty object", devices, R"({"code":200,"data":{}})", "none");
+    row("devices: data is a text", devices, R"({"code":200,"data":"x"})", "none");
+    row("bans: chat_id_list", bans, R"({"code":200,"data":{"a":["u2"],"chat_id_list":["u1"]}})", R"(["u1"])");
+    row("bans: first value as sent", bans, R"({"code":200,"data":{"z_ids":["u3"],"a":["u4"]}})", R"(["u3"])");
+    row("bans: data is the list", bans, R"({"code":200,"data":["u5"]})", R"(["u5"])");
+    row("bans: empty object", bans, R"({"code":200,"data":{}})", "none");
+}
+
+void TestBackendRecords::listsInData()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, list);
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    QVERIFY(document.isObject());
+    const std::optional<QJsonArray> found =
+        zelko::ApiServiceWithLogging::listInData(document.object().value("data"), keys, body);
+    QCOMPARE(found ? QString::fromUtf8(QJsonDocument(*found).toJson(QJsonDocument::Compact)) : QStringLiteral("none"),
+             list);
 }
 
 QTEST_GUILESS_MAIN(TestBackendRecords)
