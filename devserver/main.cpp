@@ -69,6 +69,8 @@ int main(int argc, char *argv[])
     devserver::ImService im(server); // answers the WebSocket connections on /im
     if (parser.value(seed) == QLatin1String("demo") && !devserver::seedDemoAccounts(backend))
         return 1;
+    if (parser.value(seed) == QLatin1String("demo") && !devserver::seedDemoFriends(server.database()))
+        return 1;
 
     std::printf("zelko-devserver listening on %s (backend %s/api/, IM %s, data %s)\n",
                 qPrintable(server.baseUrl()), qPrintable(server.baseUrl()), qPrintable(server.imUrl()),

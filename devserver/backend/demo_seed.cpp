@@ -6,7 +6,10 @@
 #include "upload_store.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QImage>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace zelko::devserver {
 
@@ -82,6 +85,53 @@ bool seedDemoAccounts(BackendApi &api)
                                       << demo.nickname << "(IM user" << account->chatId + ")";
     }
     return true;
+}
+
+bool seedDemoFriends(QSqlDatabase db)
+{
+    const QString linxiao = QStringLiteral("demo_linxiao");
+    const QString chenwei = QStringLiteral("demo_chenwei");
+    const QString wangfang = QStringLiteral("demo_wangfang");
+    const QString zhaolei = QStringLiteral("demo_zhaolei");
+    const QString myFriends = QStringLiteral("我的好友");
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+
+    const auto run = [&db](const QString &sql, const QVariantList &values) {
+        QSqlQuery query(db);
+        query.prepare(sql);
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        if (query.exec())
+            return true;
+        qCWarning(lcDevServer) << "demo friends:" << query.lastError().text();
+        return false;
+    };
+    const auto befriend = [&](const QString &a, const QString &b, const QString &remarkOfB) {
+        const QString sql = QStringLiteral(
+            "INSERT INTO im_friends (owner_id, friend_id, remark, add_time) VALUES (?, ?, ?, ?) "
+            "ON CONFLICT (owner_id, friend_id) DO NOTHING");
+        return run(sql, {a, b, remarkOfB, now}) && run(sql, {b, a, QStringLiteral(""), now});
+    };
+    const auto group = [&](const QString &owner, const QString &name, const QStringList &friends) {
+        if (!run(QStringLiteral("INSERT INTO im_friend_groups (owner_id, name) VALUES (?, ?) "
+                                "ON CONFLICT (owner_id, name) DO NOTHING"),
+                 {owner, name}))
+            return false;
+        for (const QString &friendId : friends) {
+            if (!run(QStringLiteral("INSERT INTO im_friend_group_members (group_id, friend_id) "
+                                    "SELECT id, ? FROM im_friend_groups WHERE owner_id = ? AND name = ? "
+                                    "ON CONFLICT (group_id, friend_id) DO NOTHING"),
+                     {friendId, owner, name}))
+                return false;
+        }
+        return true;
+    };
+    return befriend(linxiao, zhaolei, QStringLiteral("运维老赵")) && befriend(chenwei, zhaolei, QStringLiteral("")) &&
+           group(linxiao, myFriends, {}) && group(linxiao, QStringLiteral("同事"), {zhaolei}) &&
+           group(zhaolei, myFriends, {linxiao, chenwei}) && group(chenwei, myFriends, {zhaolei}) &&
+           run(QStringLiteral("INSERT INTO im_friend_applications (from_id, to_id, wording, add_time) "
+                              "VALUES (?, ?, ?, ?) ON CONFLICT (from_id, to_id) DO NOTHING"),
+               {wangfang, linxiao, QStringLiteral("你好，我是设计部的王芳"), now});
 }
 
 } // namespace zelko::devserver

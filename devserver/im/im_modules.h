@@ -9,5 +9,7 @@ class ImService;
 
 void installAccountOps(ImService &service); // login, logout, kicking
 void installProfileOps(ImService &service); // user profiles and presence
+void installFriendOps(ImService &service);      // friends, friend applications, block list
+void installFriendGroupOps(ImService &service); // friend groups, friend lookups and search
 
 } // namespace zelko::devserver

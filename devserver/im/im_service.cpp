@@ -20,6 +20,8 @@ ImService::ImService(DevServer &server, QObject *parent) : QObject(parent), m_se
 {
     installAccountOps(*this);
     installProfileOps(*this);
+    installFriendOps(*this);
+    installFriendGroupOps(*this);
     // The HTTP server hands a connection over to WebSocket only when a route takes the
     // upgrade request and writes nothing back; any other request to /im is refused.
     m_server.http().route(QStringLiteral("/im"), [](const QHttpServerRequest &request,
@@ -101,6 +103,7 @@ void ImService::attachUser(ImSession &session, const QString &userId)
     }
     if (!wasOnline)
         emit presenceChanged(userId, true);
+    emit sessionLoggedIn(&session);
 }
 
 void ImService::detachUser(ImSession &session)
@@ -162,6 +165,8 @@ void ImService::_handleFrame(ImSession &session, const QString &text)
         session.sendReply(id, ImCode::NotLoggedIn, QStringLiteral("not logged in"), {});
         return;
     }
+    if (session.isLoggedIn())
+        emit requestArrived(&session, op.toString());
     const ImReply reply = found->handler(session, args.toObject());
     session.sendReply(id, reply.code, reply.desc, reply.data);
 }

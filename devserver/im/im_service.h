@@ -69,6 +69,10 @@ public:
 signals:
     // The user went from offline to online or back (first login, last session gone).
     void presenceChanged(const QString &userId, bool online);
+    // A session was bound to a user by a login; its reply is still to be sent.
+    void sessionLoggedIn(ImSession *session);
+    // A request of a logged-in session is about to be handled (before its reply).
+    void requestArrived(ImSession *session, const QString &op);
 
 private:
     void _onSocket(QWebSocket *socket);

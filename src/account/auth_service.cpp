@@ -3,6 +3,8 @@
 #include "account/auth_notifier.h"
 #include "backend/api_service_with_logging.h"
 #include "common/logging.h"
+#include "im/friend/tim_friend_group_service.h"
+#include "im/user/tim_user_service.h"
 #include "im/tim_service.h"
 
 #include <QPointer>
@@ -27,6 +29,13 @@ AuthService::AuthService(ApiServiceWithLogging &api, AuthNotifier &auth, TimServ
 }
 
 AuthService::~AuthService() = default;
+
+void AuthService::setImServices(std::function<TimUserService &()> users,
+                                std::function<TimFriendGroupService &()> friendGroups)
+{
+    m_userService = std::move(users);
+    m_friendGroupService = std::move(friendGroups);
+}
 
 // Lengths count UTF-16 code units; the content is the backend's to judge.
 bool AuthService::checkPhone()
@@ -100,6 +109,16 @@ QCoro::Task<std::optional<QString>> AuthService::_login(std::optional<QString> p
     m_auth.login(rsp);
     auto imLogin = m_tim.login(rsp.userInfo.chatId, rsp.userInfo.userSig);
     co_await std::move(imLogin);
+    // The IM profile follows the account record; the default friend group is
+    // created at every login (the service refuses a second one harmlessly).
+    if (self && m_userService) {
+        auto profile = m_userService().setUserInfo(rsp.userInfo);
+        co_await std::move(profile);
+    }
+    if (self && m_friendGroupService) {
+        auto group = m_friendGroupService().createFriendGroup(TimFriendGroupService::kDefaultFriendGroup);
+        co_await std::move(group);
+    }
     co_return QString();
 }
 

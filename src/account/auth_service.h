@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace zelko {
@@ -15,6 +16,8 @@ namespace zelko {
 class ApiServiceWithLogging;
 class AuthNotifier;
 class TimService;
+class TimFriendGroupService;
+class TimUserService;
 
 // The logic behind the login screen: the inputs, their checks and messages,
 // the two SMS countdowns, password login, SMS-code login and password recovery.
@@ -32,6 +35,11 @@ public:
 
     AuthService(ApiServiceWithLogging &api, AuthNotifier &auth, TimService &tim, QObject *parent = nullptr);
     ~AuthService() override;
+
+    // The services a login also calls (the IM profile and the default friend
+    // group), created on first use by the caller.
+    void setImServices(std::function<TimUserService &()> users,
+                       std::function<TimFriendGroupService &()> friendGroups);
 
     // The four inputs; the screen's fields are bound to them.
     State<QString> &phoneInput() { return m_phone; }
@@ -91,6 +99,8 @@ private:
     Countdown m_findPasswordCountdown;
     bool m_loginSmsPending = false;
     bool m_recoverySmsPending = false;
+    std::function<TimUserService &()> m_userService;
+    std::function<TimFriendGroupService &()> m_friendGroupService;
 };
 
 } // namespace zelko

@@ -4,6 +4,9 @@
 #include "account/network_test_notifier.h"
 #include "account/storage_service.h"
 #include "backend/api_service_with_logging.h"
+#include "im/friend/tim_friend_group_service.h"
+#include "im/friend/tim_friend_service.h"
+#include "im/user/tim_user_service.h"
 #include "im/sdk/remote_im_sdk.h"
 #include "im/tim_service.h"
 #include "platform/file_cache.h"
@@ -46,7 +49,10 @@ AuthNotifier &AppContext::loginProvider()
 AuthService &AppContext::authService()
 {
     return lazy(m_authService, [this] {
-        return std::make_unique<AuthService>(apiService(), loginProvider(), timService());
+        auto auth = std::make_unique<AuthService>(apiService(), loginProvider(), timService());
+        auth->setImServices([this]() -> TimUserService & { return timUserService(); },
+                            [this]() -> TimFriendGroupService & { return timFriendGroupService(); });
+        return auth;
     });
 }
 
@@ -67,8 +73,19 @@ ImSdk &AppContext::imSdk()
 TimService &AppContext::timService()
 {
     return lazy(m_timService, [this] {
-        return std::make_unique<TimService>(imSdk(), TimService::Options{m_config.imAppId()},
-                                            currentConversationProvider(), userStatusProvider());
+        auto tim = std::make_unique<TimService>(imSdk(), TimService::Options{m_config.imAppId()},
+                                                currentConversationProvider(), userStatusProvider());
+        tim->setFriendServices([this]() -> TimFriendService & { return timFriendService(); },
+                               [this]() -> TimFriendGroupService & { return timFriendGroupService(); });
+        // Nothing of one user's friends, applications or presence shows for the next.
+        QObject::connect(tim.get(), &TimService::loggedInUserChanged, tim.get(), [this] {
+            if (m_timFriendService)
+                m_timFriendService->reset();
+            if (m_timFriendGroupService)
+                m_timFriendGroupService->reset();
+            userStatusProvider().set({});
+        });
+        return tim;
     });
 }
 
@@ -81,6 +98,34 @@ State<std::optional<ImConversation>> &AppContext::currentConversationProvider()
 State<QMap<QString, ImUserStatus>> &AppContext::userStatusProvider()
 {
     return lazy(m_userStatusProvider, [] { return std::make_unique<State<QMap<QString, ImUserStatus>>>(); });
+}
+
+State<std::optional<QString>> &AppContext::activeCardIdProvider()
+{
+    return lazy(m_activeCardIdProvider, [] { return std::make_unique<State<std::optional<QString>>>(); });
+}
+
+TimFriendGroupService &AppContext::timFriendGroupService()
+{
+    return lazy(m_timFriendGroupService,
+                [this] { return std::make_unique<TimFriendGroupService>(imSdk(), userStatusProvider()); });
+}
+
+TimFriendService &AppContext::timFriendService()
+{
+    return lazy(m_timFriendService, [this] {
+        TimFriendService::ApplicationStorage storage;
+        storage.owner = [this] { return storageService().keyPrefix(); };
+        storage.load = [this] { return storageService().getNewFriendApplication(); };
+        storage.save = [this](const QList<NewFriendApply> &list) { storageService().saveNewFriendApplication(list); };
+        return std::make_unique<TimFriendService>(imSdk(), timFriendGroupService(), std::move(storage),
+                                                  activeCardIdProvider());
+    });
+}
+
+TimUserService &AppContext::timUserService()
+{
+    return lazy(m_timUserService, [this] { return std::make_unique<TimUserService>(imSdk(), timFriendService()); });
 }
 
 FileCache &AppContext::fileManager()

@@ -19,6 +19,9 @@ class PreferencesStore;
 class SecretStore;
 class StorageService;
 class TimService;
+class TimFriendService;
+class TimFriendGroupService;
+class TimUserService;
 
 // The state container: it creates every service and state holder lazily, once,
 // on first use, and owns it until the context is destroyed. It is passed by
@@ -56,6 +59,11 @@ public:
     // The open conversation; the presence map (status type by user ID).
     State<std::optional<ImConversation>> &currentConversationProvider();
     State<QMap<QString, ImUserStatus>> &userStatusProvider();
+    // Friends, friend groups and users; the contacts module's open card (a user or group ID).
+    TimFriendService &timFriendService();
+    TimFriendGroupService &timFriendGroupService();
+    TimUserService &timUserService();
+    State<std::optional<QString>> &activeCardIdProvider();
 
 private:
     template <typename T, typename Make>
@@ -81,6 +89,10 @@ private:
     std::unique_ptr<State<QMap<QString, ImUserStatus>>> m_userStatusProvider;
     std::unique_ptr<ImSdk> m_imSdk; // declared before TimService: it outlives it
     std::unique_ptr<TimService> m_timService;
+    std::unique_ptr<State<std::optional<QString>>> m_activeCardIdProvider;
+    std::unique_ptr<TimFriendGroupService> m_timFriendGroupService;
+    std::unique_ptr<TimFriendService> m_timFriendService;
+    std::unique_ptr<TimUserService> m_timUserService;
 };
 
 } // namespace zelko

@@ -1,6 +1,8 @@
 #include "im/tim_service.h"
 
 #include "common/logging.h"
+#include "im/friend/tim_friend_group_service.h"
+#include "im/friend/tim_friend_service.h"
 #include "im/records/conversation_rows.h"
 #include "im/records/custom_payloads.h"
 #include "im/sdk/im_sdk.h"
@@ -32,6 +34,21 @@ TimService::~TimService()
     removeFriendshipListener();
     removeConversationListener();
     removeGroupListener();
+}
+
+void TimService::setFriendServices(std::function<TimFriendService &()> friends,
+                                   std::function<TimFriendGroupService &()> friendGroups)
+{
+    m_friendService = std::move(friends);
+    m_friendGroupService = std::move(friendGroups);
+}
+
+void TimService::_setLoggedInUser(const QString &userID)
+{
+    if (m_loggedInUser == userID)
+        return;
+    m_loggedInUser = userID;
+    emit loggedInUserChanged(userID);
 }
 
 QCoro::Task<void> TimService::initSdk()
@@ -66,12 +83,14 @@ QCoro::Task<bool> TimService::login(const std::optional<QString> &userIDArg,
         if (!self)
             co_return false;
         if (!loggedInUser.isEmpty() && loggedInUser == userID) {
+            _setLoggedInUser(userID);
             _installListeners();
             co_return true;
         }
         co_await m_sdk.logout();
         if (!self)
             co_return false;
+        _setLoggedInUser(QString());
     } else if (status == ImLoginStatus::Logining) {
         qCInfo(lcIm) << "im service 登录中";
         co_return false;
@@ -86,6 +105,7 @@ QCoro::Task<bool> TimService::login(const std::optional<QString> &userIDArg,
         co_return false;
     }
     qCInfo(lcIm).noquote() << u"im service 登录成功 "_s + result.desc;
+    _setLoggedInUser(userID);
     _installListeners();
     co_return true;
 }
@@ -93,6 +113,7 @@ QCoro::Task<bool> TimService::login(const std::optional<QString> &userIDArg,
 QCoro::Task<void> TimService::logout()
 {
     QPointer<TimService> self(this);
+    _setLoggedInUser(QString());
     co_await m_sdk.logout();
     if (!self)
         co_return;
@@ -195,9 +216,12 @@ QCoro::Task<void> TimService::_updatePresence(QList<ImUserStatus> statuses)
         co_return;
 
     QPointer<TimService> self(this);
+    const QString user = m_loggedInUser;
     const ImResultOf<QList<ImUserProfile>> profiles = co_await m_sdk.getUsersInfo(userIDs);
     if (!self)
         co_return;
+    if (user != m_loggedInUser)
+        co_return; // another user signed in meanwhile: not their friends
     QSet<QString> invisible;
     if (profiles.ok()) {
         for (const ImUserProfile &profile : profiles.data) {
@@ -298,8 +322,11 @@ QCoro::Task<void> TimService::_updateFriendPresence(QList<ImFriendInfo> friends)
         co_return;
 
     QPointer<TimService> self(this);
+    const QString user = m_loggedInUser;
     const ImResultOf<QList<ImUserStatus>> statuses = co_await m_sdk.getUserStatus(visible);
     if (!self || !statuses.ok())
+        co_return;
+    if (user != m_loggedInUser)
         co_return;
     map = m_userStatus.value();
     for (const ImUserStatus &status : statuses.data) {
@@ -307,6 +334,42 @@ QCoro::Task<void> TimService::_updateFriendPresence(QList<ImFriendInfo> friends)
             map.insert(status.userID, status);
     }
     m_userStatus.set(map);
+}
+
+// Friend applications are kept on this computer; their entries follow these
+// events (merged by user ID, marked refused or accepted).
+void TimService::onFriendApplicationsAdded(const QList<ImFriendApplication> &applications)
+{
+    if (m_friendService)
+        m_friendService().onFriendApplicationsAdded(applications);
+}
+
+void TimService::onFriendApplicationsDeleted(const QStringList &userIDs)
+{
+    if (m_friendService)
+        m_friendService().onFriendApplicationsDeleted(userIDs);
+}
+
+void TimService::onFriendsAdded(const QList<ImFriendInfo> &friends)
+{
+    _placeNewFriends(friends);
+}
+
+// New friends without a kept application (accepted elsewhere, or added at
+// once) go to the default friend group; then the friend groups are reloaded.
+QCoro::Task<void> TimService::_placeNewFriends(QList<ImFriendInfo> friends)
+{
+    if (!m_friendService || !m_friendGroupService)
+        co_return;
+    const QStringList unplaced = m_friendService().onFriendsAdded(friends);
+    QPointer<TimService> self(this);
+    if (!unplaced.isEmpty()) {
+        TimFriendGroupService &groups = m_friendGroupService();
+        co_await groups.addFriendToFriendGroup(TimFriendGroupService::kDefaultFriendGroup, unplaced);
+        if (!self)
+            co_return;
+    }
+    m_friendGroupService().getFriendGroups();
 }
 
 } // namespace zelko

@@ -11,11 +11,14 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
 
 namespace zelko {
 
 class ImSdk;
+class TimFriendGroupService;
+class TimFriendService;
 
 // Online statuses by user ID (status type 1 online, 2 offline).
 using UserStatusMap = QMap<QString, ImUserStatus>;
@@ -44,6 +47,11 @@ public:
     TimService(ImSdk &sdk, Options options, State<std::optional<ImConversation>> &currentConversation,
                State<UserStatusMap> &userStatus, QObject *parent = nullptr);
     ~TimService() override;
+
+    // The friend services that friendship events go to (created on first use
+    // by the caller); without them those events change nothing.
+    void setFriendServices(std::function<TimFriendService &()> friends,
+                           std::function<TimFriendGroupService &()> friendGroups);
 
     // Initialises the SDK once; later calls do nothing.
     QCoro::Task<void> initSdk();
@@ -84,12 +92,22 @@ public:
 
     // --- ImFriendshipListener
     void onFriendInfoChanged(const QList<ImFriendInfo> &friends) override;
+    void onFriendApplicationsAdded(const QList<ImFriendApplication> &applications) override;
+    void onFriendApplicationsDeleted(const QStringList &userIDs) override;
+    void onFriendsAdded(const QList<ImFriendInfo> &friends) override;
+
+signals:
+    // The IM user changed: a login of another user (its ID) or a logout ("").
+    // Per-user state of the other services is dropped on it.
+    void loggedInUserChanged(const QString &userID);
 
 private:
     void _installListeners();
     void _setTyping();
     QCoro::Task<void> _updatePresence(QList<ImUserStatus> statuses);
     QCoro::Task<void> _updateFriendPresence(QList<ImFriendInfo> friends);
+    QCoro::Task<void> _placeNewFriends(QList<ImFriendInfo> friends);
+    void _setLoggedInUser(const QString &userID);
 
     ImSdk &m_sdk;
     Options m_options;
@@ -103,6 +121,10 @@ private:
     bool m_messageListener = false;
     bool m_groupListener = false;
     bool m_friendshipListener = false;
+
+    std::function<TimFriendService &()> m_friendService;
+    std::function<TimFriendGroupService &()> m_friendGroupService;
+    QString m_loggedInUser; // the last user announced by loggedInUserChanged
 };
 
 } // namespace zelko

@@ -22,6 +22,15 @@ inline constexpr int UserSigExpired = 2002;
 inline constexpr int UnknownUser = 2003;       // no account with that IM user ID
 inline constexpr int AppIdMismatch = 2004;     // the client was started for another application
 
+// Friendship errors.
+inline constexpr int NotFriends = 3001;          // the user is not in the caller's friend list
+inline constexpr int AlreadyFriends = 3002;
+inline constexpr int NoFriendApplication = 3003; // no pending application from that user
+inline constexpr int Blocked = 3004;             // one of the two users blocked the other
+inline constexpr int FriendRequestsRefused = 3005; // the target accepts no friend requests
+inline constexpr int FriendGroupExists = 3006;
+inline constexpr int NoFriendGroup = 3007;
+
 // Codes with a fixed meaning for the client's services.
 inline constexpr int MessageAlreadyPinned = 10004;
 inline constexpr int RevokeUnknownMessage = 10030;
