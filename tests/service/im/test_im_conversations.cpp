@@ -79,6 +79,32 @@ private slots:
         QCOMPARE(QCoro::waitFor(b->sdk->cleanConversationUnreadMessageCount(c2c(C))).code, ImCode::InvalidArguments);
     }
 
+    // What the viewer calls the sender: their own remark, in the message and the conversation.
+    void remarksAreTheViewers()
+    {
+        QVERIFY(m_world.sql([](QSqlQuery &query) {
+            query.prepare(QStringLiteral("INSERT INTO im_friends (owner_id, friend_id, remark) VALUES (?, ?, ?)"));
+            query.addBindValue(C);
+            query.addBindValue(A);
+            query.addBindValue(QStringLiteral("小A"));
+            return query.exec();
+        }));
+        auto a = m_world.login(A);
+        auto b = m_world.login(B);
+        auto c = m_world.login(C);
+        QVERIFY(a && b && c);
+        const auto toC = a->sendText(QStringLiteral("hello C"), C);
+        const auto toB = a->sendText(QStringLiteral("hello B"), B);
+        QVERIFY(toC.ok() && toB.ok());
+        QTRY_VERIFY(c->events.gotMessage(toC.data.msgID));
+        QTRY_VERIFY(b->events.gotMessage(toB.data.msgID));
+        QCOMPARE(c->events.messages.last().friendRemark, QStringLiteral("小A"));
+        QCOMPARE(b->events.messages.last().friendRemark, QString());
+        QCOMPARE(c->conversation(c2c(A))->showName, QStringLiteral("小A"));
+        QCOMPARE(b->conversation(c2c(A))->showName, QStringLiteral("Nick ") + A);
+        QCOMPARE(a->conversation(c2c(C))->showName, QStringLiteral("Nick ") + C);
+    }
+
     void mentionKindsOnTheReceivers_data()
     {
         QTest::addColumn<QStringList>("mentioned");

@@ -192,6 +192,51 @@ private slots:
         QCOMPARE(QCoro::waitFor(out->sdk->getPinnedGroupMessageList(group)).code, ImCode::PermissionDenied);
     }
 
+    void mutedMembersCannotSend_data()
+    {
+        QTest::addColumn<qint64>("muteFromNow");
+        QTest::addColumn<bool>("allMuted");
+        QTest::addColumn<bool>("memberMaySend");
+        QTest::addColumn<bool>("ownerMaySend");
+        QTest::newRow("muted for an hour") << qint64(3600) << false << false << true;
+        QTest::newRow("mute ended") << qint64(-10) << false << true << true;
+        QTest::newRow("whole group muted") << qint64(0) << true << false << true;
+    }
+
+    void mutedMembersCannotSend()
+    {
+        QFETCH(qint64, muteFromNow);
+        QFETCH(bool, allMuted);
+        QFETCH(bool, memberMaySend);
+        QFETCH(bool, ownerMaySend);
+        auto owner = m_world.login(Owner);
+        auto m1 = m_world.login(M1);
+        QVERIFY(owner && m1);
+        const QString group = m_world.createGroup(*owner, {M1});
+        // Muting is written straight into the stand-in's tables.
+        QVERIFY(m_world.sql([&](QSqlQuery &query) {
+            query.prepare(QStringLiteral("UPDATE im_group_members SET mute_until = ? WHERE group_id = ? AND user_id = ?"));
+            query.addBindValue(muteFromNow ? QDateTime::currentSecsSinceEpoch() + muteFromNow : 0);
+            query.addBindValue(group);
+            query.addBindValue(M1);
+            if (!query.exec())
+                return false;
+            query.prepare(QStringLiteral("UPDATE im_groups SET all_muted = ? WHERE group_id = ?"));
+            query.addBindValue(allMuted);
+            query.addBindValue(group);
+            return query.exec();
+        }));
+        const auto fromMember = m1->sendText(QStringLiteral("hello"), {}, group);
+        QCOMPARE(fromMember.ok(), memberMaySend);
+        if (!memberMaySend) {
+            QCOMPARE(fromMember.code, ImCode::PermissionDenied);
+            QVERIFY(!fromMember.desc.isEmpty());
+        }
+        QCOMPARE(owner->sendText(QStringLiteral("hello"), {}, group).ok(), ownerMaySend);
+        const auto member = QCoro::waitFor(owner->sdk->getGroupMembersInfo(group, {M1}));
+        QCOMPARE(member.data.value(0).muteUntil > 0, muteFromNow > 0);
+    }
+
     void localNoticesStayInTheCallersCopy()
     {
         auto owner = m_world.login(Owner);
