@@ -68,36 +68,33 @@ bool isContent(const StoredMessage &message)
     return message.status != ImMessageStatus::Revoked && type != ImElemType::GroupTips && type != ImElemType::None;
 }
 
+// Checks an upload request and hands its files to a worker; the created message is answered later.
+void startUpload(ImService &service, MediaUpload::Kind kind, int fileCount, const ImSession &session,
+                 const QJsonObject &args, const ImService::Responder &respond)
+{
+    auto files = MediaUpload::filesArg(args, fileCount);
+    if (!files)
+        return respond(invalid(u"files must hold %1 file(s) of base64 data"_s.arg(fileCount)));
+    if (kind == MediaUpload::Kind::File && !args.value("fileName"_L1).isString())
+        return respond(invalid(u"fileName must be a text"_s));
+    const bool timed = kind == MediaUpload::Kind::Video || kind == MediaUpload::Kind::Sound;
+    if (timed && intArg(args, "duration"_L1).value_or(-1) < 0)
+        return respond(invalid(u"duration must be a whole number of seconds"_s));
+    if (!service.uploadStore())
+        return respond(ImReply::fail(ImCode::InternalError, u"uploads are not available"_s));
+    const QString owner = session.userId();
+    MediaUpload::run(kind, std::move(*files), args, service.uploadStore(), &service,
+                     [&service, owner, respond](std::optional<ImMessage> content, const QString &error) {
+                         respond(content ? answerCreated(service, owner, *content) : invalid(error));
+                     });
+}
+
 void registerUpload(ImService &service, const QString &op, MediaUpload::Kind kind, int fileCount)
 {
     service.registerAsyncOp(op, ImService::Access::LoggedIn,
                             [&service, kind, fileCount](ImSession &session, const QJsonObject &args,
                                                         ImService::Responder respond) {
-                                auto files = MediaUpload::filesArg(args, fileCount);
-                                if (!files) {
-                                    respond(invalid(u"files must hold %1 file(s) of base64 data"_s.arg(fileCount)));
-                                    return;
-                                }
-                                if (kind == MediaUpload::Kind::File && !args.value("fileName"_L1).isString()) {
-                                    respond(invalid(u"fileName must be a text"_s));
-                                    return;
-                                }
-                                if ((kind == MediaUpload::Kind::Video || kind == MediaUpload::Kind::Sound) &&
-                                    intArg(args, "duration"_L1).value_or(-1) < 0) {
-                                    respond(invalid(u"duration must be a whole number of seconds"_s));
-                                    return;
-                                }
-                                if (!service.uploadStore()) {
-                                    respond(ImReply::fail(ImCode::InternalError, u"uploads are not available"_s));
-                                    return;
-                                }
-                                const QString owner = session.userId();
-                                MediaUpload::run(kind, std::move(*files), args, service.uploadStore(), &service,
-                                                 [&service, owner, respond](std::optional<ImMessage> content,
-                                                                            const QString &error) {
-                                                     respond(content ? answerCreated(service, owner, *content)
-                                                                     : invalid(error));
-                                                 });
+                                startUpload(service, kind, fileCount, session, args, respond);
                             });
 }
 
