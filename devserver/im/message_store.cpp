@@ -403,50 +403,47 @@ QList<ImMessage> MessageStore::bundleItems(const QString &bundleId) const
     return items;
 }
 
-QStringList MessageStore::bundlesHolding(const QString &msgId) const
+std::optional<QString> MessageStore::openableBundle(const QString &user, const QString &msgId) const
 {
-    QStringList bundles;
-    QSqlQuery q(m_db);
-    if (runSql(q, u"SELECT DISTINCT bundle_id FROM im_merge_items WHERE msg_id = ?"_s, {msgId},
-               "find merged forwards")) {
-        while (q.next())
-            bundles.append(q.value(0).toString());
-    }
-    return bundles;
-}
-
-std::optional<QString> MessageStore::openableBundle(const QString &user, const QString &msgId, int depth) const
-{
-    if (depth > kMaxMergeDepth)
-        return std::nullopt;
-    // The user's own created merged message, or a sent one they see.
+    // The user's own created merged message, or a sent one.
     if (const auto own = created(user, msgId); own && !own->bundleId.isEmpty())
         return own->bundleId;
     const auto stored = byId(msgId);
     if (!stored || stored->bundleId.isEmpty())
         return std::nullopt;
-    if (isVisibleTo(*stored, user))
+    QSet<QString> visited;
+    if (_canOpen(user, stored->bundleId, visited, 0))
         return stored->bundleId;
-    // A copy inside a merged forward the user can open (nested merges).
-    for (const QString &outer : bundlesHolding(msgId)) {
-        QSqlQuery q(m_db);
-        QStringList carriers;
-        if (runSql(q, u"SELECT msg_id FROM im_messages WHERE bundle_id = ? LIMIT 200"_s, {outer},
-                   "find a merged forward's messages")) {
-            while (q.next())
-                carriers.append(q.value(0).toString());
-        }
-        if (runSql(q, u"SELECT msg_id FROM im_merge_items WHERE item_bundle = ? LIMIT 200"_s, {outer},
-                   "find nested merged forwards")) {
-            while (q.next())
-                carriers.append(q.value(0).toString());
-        }
-        for (const QString &carrier : std::as_const(carriers)) {
-            if (carrier != msgId && openableBundle(user, carrier, depth + 1))
-                return stored->bundleId;
-        }
-    }
     return std::nullopt;
+}
+
+bool MessageStore::_canOpen(const QString &user, const QString &bundleId, QSet<QString> &visited, int depth) const
+{
+    if (depth > kMaxMergeDepth || visited.contains(bundleId))
+        return false;
+    visited.insert(bundleId);
+    QSqlQuery q(m_db);
+    // A message carrying these copies that the user sees (any sent or forwarded copy) ...
+    if (runSql(q,
+               u"SELECT 1 FROM im_messages m JOIN im_conversations c ON c.conv_key = m.conv_key AND c.owner_id = ?"
+               u" WHERE m.bundle_id = ? AND"_s +
+                   _conversationCondition() + u" LIMIT 1"_s,
+               {user, bundleId}, "find a visible merged forward") &&
+        q.next())
+        return true;
+    if (runSql(q, u"SELECT 1 FROM im_created WHERE owner_id = ? AND bundle_id = ? LIMIT 1"_s, {user, bundleId},
+               "find an own merged forward") &&
+        q.next())
+        return true;
+    // ... or a merged forward holding one of them that the user can open.
+    QStringList outers;
+    if (runSql(q, u"SELECT DISTINCT bundle_id FROM im_merge_items WHERE item_bundle = ?"_s, {bundleId},
+               "find nesting merged forwards")) {
+        while (q.next())
+            outers.append(q.value(0).toString());
+    }
+    return std::any_of(outers.cbegin(), outers.cend(),
+                       [&](const QString &outer) { return _canOpen(user, outer, visited, depth + 1); });
 }
 
 } // namespace zelko::devserver

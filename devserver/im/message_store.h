@@ -2,6 +2,7 @@
 
 #include "im/records/im_types.h"
 
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -91,14 +92,14 @@ public:
     // Merged forwards: the stored copies, in the order given.
     bool saveBundle(const QString &bundleId, const QList<ImMessage> &items);
     QList<ImMessage> bundleItems(const QString &bundleId) const;
-    // Bundles that carry a copy of `msgId` (nested merged forwards).
-    QStringList bundlesHolding(const QString &msgId) const;
-    // The merged message `msgId` (sent, created by `user`, or a copy inside a bundle) and
-    // whether `user` may open it; its bundle ID or nullopt.
-    std::optional<QString> openableBundle(const QString &user, const QString &msgId, int depth = 0) const;
+    // The copies the merged message `msgId` carries, when `user` may open them: a merged
+    // message the user created or sees, or one inside a merged message the user can open
+    // (nested); nullopt otherwise.
+    std::optional<QString> openableBundle(const QString &user, const QString &msgId) const;
 
 private:
     QString _conversationCondition() const;
+    bool _canOpen(const QString &user, const QString &bundleId, QSet<QString> &visited, int depth) const;
 
     QSqlDatabase m_db;
     ImService &m_service;
