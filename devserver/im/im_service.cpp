@@ -10,6 +10,8 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonDocument>
+#include <QPointer>
+#include <QThreadPool>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QWebSocket>
@@ -22,6 +24,10 @@ ImService::ImService(DevServer &server, QObject *parent) : QObject(parent), m_se
     installProfileOps(*this);
     installFriendOps(*this);
     installFriendGroupOps(*this);
+    installGroupOps(*this);
+    installConversationOps(*this);
+    installMessageOps(*this);
+    installMessageEditOps(*this);
     // The HTTP server hands a connection over to WebSocket only when a route takes the
     // upgrade request and writes nothing back; any other request to /im is refused.
     m_server.http().route(QStringLiteral("/im"), [](const QHttpServerRequest &request,
@@ -37,6 +43,8 @@ ImService::ImService(DevServer &server, QObject *parent) : QObject(parent), m_se
 
 ImService::~ImService()
 {
+    // Uploads being processed answer through this service: let them finish first.
+    QThreadPool::globalInstance()->waitForDone();
     // Sessions are children; drop them without presence fan-out during teardown.
     for (ImSession *session : std::as_const(m_sessions))
         disconnect(session, nullptr, this, nullptr);
@@ -45,7 +53,13 @@ ImService::~ImService()
 void ImService::registerOp(const QString &op, Access access, Handler handler)
 {
     Q_ASSERT(!m_operations.contains(op));
-    m_operations.insert(op, Operation{access, std::move(handler)});
+    m_operations.insert(op, Operation{access, std::move(handler), {}});
+}
+
+void ImService::registerAsyncOp(const QString &op, Access access, AsyncHandler handler)
+{
+    Q_ASSERT(!m_operations.contains(op));
+    m_operations.insert(op, Operation{access, {}, std::move(handler)});
 }
 
 QSqlDatabase ImService::database() const
@@ -167,6 +181,14 @@ void ImService::_handleFrame(ImSession &session, const QString &text)
     }
     if (session.isLoggedIn())
         emit requestArrived(&session, op.toString());
+    if (found->asyncHandler) {
+        QPointer<ImSession> target(&session);
+        found->asyncHandler(session, args.toObject(), [target, id](const ImReply &reply) {
+            if (target)
+                target->sendReply(id, reply.code, reply.desc, reply.data);
+        });
+        return;
+    }
     const ImReply reply = found->handler(session, args.toObject());
     session.sendReply(id, reply.code, reply.desc, reply.data);
 }
