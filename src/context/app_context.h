@@ -18,7 +18,10 @@ class NetworkTestNotifier;
 class PreferencesStore;
 class SecretStore;
 class StorageService;
+class TimMessageService;
+class TimSendMsgBodyService;
 class TimService;
+class TimSessionService;
 
 // The state container: it creates every service and state holder lazily, once,
 // on first use, and owns it until the context is destroyed. It is passed by
@@ -56,6 +59,11 @@ public:
     // The open conversation; the presence map (status type by user ID).
     State<std::optional<ImConversation>> &currentConversationProvider();
     State<QMap<QString, ImUserStatus>> &userStatusProvider();
+    // Conversations, messages and the composer; the composer's reply target.
+    TimSessionService &timSessionService();
+    TimMessageService &timMessageService();
+    TimSendMsgBodyService &timSendMsgBodyService();
+    State<std::optional<ImMessage>> &replyMessageProvider();
 
 private:
     template <typename T, typename Make>
@@ -81,6 +89,11 @@ private:
     std::unique_ptr<State<QMap<QString, ImUserStatus>>> m_userStatusProvider;
     std::unique_ptr<ImSdk> m_imSdk; // declared before TimService: it outlives it
     std::unique_ptr<TimService> m_timService;
+    // Destroyed before the SDK and the IM core (they hold no pointers to these).
+    std::unique_ptr<State<std::optional<ImMessage>>> m_replyMessageProvider;
+    std::unique_ptr<TimSessionService> m_timSessionService;
+    std::unique_ptr<TimMessageService> m_timMessageService;
+    std::unique_ptr<TimSendMsgBodyService> m_timSendMsgBodyService;
 };
 
 } // namespace zelko
