@@ -32,16 +32,29 @@ qint64 rowKey(const ZelkoConversation &row)
     return sessionOrderKey(row.conversation);
 }
 
-void stableSortRows(QList<ZelkoConversation> &rows)
+qint64 rowKey(const std::unique_ptr<ZelkoConversation> &row)
 {
-    std::stable_sort(rows.begin(), rows.end(), [](const ZelkoConversation &a, const ZelkoConversation &b) {
-        return rowKey(a) > rowKey(b);
-    });
+    return rowKey(*row);
 }
 
-void removeRows(QList<ZelkoConversation> &rows, const QString &conversationID)
+void stableSortRows(SessionRows::Rows &rows)
 {
-    rows.removeIf([&](const ZelkoConversation &row) { return row.conversation.conversationID == conversationID; });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto &a, const auto &b) { return rowKey(a) > rowKey(b); });
+}
+
+void removeRows(SessionRows::Rows &rows, const QString &conversationID)
+{
+    std::erase_if(rows, [&](const auto &row) { return row->conversation.conversationID == conversationID; });
+}
+
+SessionRows::Rows heldRows(QList<ZelkoConversation> rows)
+{
+    SessionRows::Rows held;
+    held.reserve(size_t(rows.size()));
+    for (ZelkoConversation &row : rows)
+        held.push_back(std::make_unique<ZelkoConversation>(std::move(row)));
+    return held;
 }
 
 void refreshFolderHead(ZelkoConversation &folder)
@@ -61,9 +74,11 @@ void refreshFolderHead(ZelkoConversation &folder)
 QList<ZelkoConversation> SessionRows::published() const
 {
     QList<ZelkoConversation> rows;
-    rows.reserve(m_pinned.size() + m_other.size());
-    rows.append(m_pinned);
-    rows.append(m_other);
+    rows.reserve(qsizetype(m_pinned.size() + m_other.size()));
+    for (const auto &row : m_pinned)
+        rows.append(*row);
+    for (const auto &row : m_other)
+        rows.append(*row);
     return rows;
 }
 
@@ -76,8 +91,8 @@ void SessionRows::clear()
 
 void SessionRows::assign(QList<ZelkoConversation> pinned, QList<ZelkoConversation> other)
 {
-    m_pinned = std::move(pinned);
-    m_other = std::move(other);
+    m_pinned = heldRows(std::move(pinned));
+    m_other = heldRows(std::move(other));
     stableSortRows(m_pinned);
     stableSortRows(m_other);
     m_otherUnsorted = false;
@@ -85,21 +100,20 @@ void SessionRows::assign(QList<ZelkoConversation> pinned, QList<ZelkoConversatio
 
 void SessionRows::updateOnlineStatuses(const QMap<QString, ImUserStatus> &statuses)
 {
-    for (QList<ZelkoConversation> *rows : {&m_pinned, &m_other}) {
-        for (ZelkoConversation &row : *rows) {
-            if (!row.conversation.userID.isEmpty())
-                row.onlineStatus = onlineStatusOf(statuses, row.conversation.userID);
+    for (Rows *rows : {&m_pinned, &m_other}) {
+        for (auto &row : *rows) {
+            if (!row->conversation.userID.isEmpty())
+                row->onlineStatus = onlineStatusOf(statuses, row->conversation.userID);
         }
     }
 }
 
-void SessionRows::insertSorted(QList<ZelkoConversation> &rows, ZelkoConversation row)
+void SessionRows::insertSorted(Rows &rows, ZelkoConversation row)
 {
     // After the rows at least as recent, before the older ones.
     const qint64 key = rowKey(row);
-    const auto at = std::partition_point(rows.cbegin(), rows.cend(),
-                                         [key](const ZelkoConversation &r) { return rowKey(r) >= key; });
-    rows.insert(at - rows.cbegin(), std::move(row));
+    const auto at = std::partition_point(rows.begin(), rows.end(), [key](const auto &r) { return rowKey(r) >= key; });
+    rows.insert(at, std::make_unique<ZelkoConversation>(std::move(row)));
 }
 
 void SessionRows::place(ZelkoConversation row)
@@ -118,14 +132,14 @@ void SessionRows::placePinned(ZelkoConversation row)
 void SessionRows::placeOther(ZelkoConversation row)
 {
     if (m_otherUnsorted)
-        m_other.append(std::move(row)); // sorted with the rest by sortBoth
+        m_other.push_back(std::make_unique<ZelkoConversation>(std::move(row))); // sorted by sortBoth
     else
         insertSorted(m_other, std::move(row));
 }
 
 void SessionRows::putOnTop(ZelkoConversation row)
 {
-    m_other.prepend(std::move(row));
+    m_other.insert(m_other.begin(), std::make_unique<ZelkoConversation>(std::move(row)));
     m_otherUnsorted = true;
 }
 
@@ -147,9 +161,9 @@ void SessionRows::removeFromOther(const QString &conversationID)
 
 int SessionRows::folderIndex(const QString &name) const
 {
-    for (int i = 0; i < m_other.size(); ++i) {
-        if (m_other.at(i).folderName == name)
-            return i;
+    for (size_t i = 0; i < m_other.size(); ++i) {
+        if (m_other[i]->folderName == name)
+            return int(i);
     }
     return -1;
 }
@@ -157,24 +171,26 @@ int SessionRows::folderIndex(const QString &name) const
 QList<int> SessionRows::folderIndexes(const QString &name) const
 {
     QList<int> indexes;
-    for (int i = 0; i < m_other.size(); ++i) {
-        if (m_other.at(i).folderName == name)
-            indexes.append(i);
+    for (size_t i = 0; i < m_other.size(); ++i) {
+        if (m_other[i]->folderName == name)
+            indexes.append(int(i));
     }
     return indexes;
 }
 
 ZelkoConversation SessionRows::takeOther(int index)
 {
-    return m_other.takeAt(index);
+    const auto at = m_other.begin() + index;
+    ZelkoConversation row = std::move(**at);
+    m_other.erase(at);
+    return row;
 }
 
 void SessionRows::resortOther(int index)
 {
     if (m_otherUnsorted)
         return; // sortBoth puts it in place
-    ZelkoConversation row = m_other.takeAt(index);
-    insertSorted(m_other, std::move(row));
+    insertSorted(m_other, takeOther(index));
 }
 
 void SessionRows::sortBoth()
@@ -188,8 +204,9 @@ void SessionRows::sortBoth()
 
 std::optional<ImConversation> SessionRows::findConversation(const QString &conversationID) const
 {
-    for (const QList<ZelkoConversation> *rows : {&m_pinned, &m_other}) {
-        for (const ZelkoConversation &row : *rows) {
+    for (const Rows *rows : {&m_pinned, &m_other}) {
+        for (const auto &held : *rows) {
+            const ZelkoConversation &row = *held;
             if (row.conversation.conversationID == conversationID)
                 return row.conversation;
             if (!row.members)

@@ -6,6 +6,9 @@
 #include <QMap>
 #include <QString>
 
+#include <memory>
+#include <vector>
+
 namespace zelko {
 
 // The order key of the conversation list: the timestamp of the last message
@@ -25,12 +28,16 @@ void sortByRecency(QList<ImConversation> &conversations);
 // One conversation event changes one or a few rows, so rows are moved to
 // their place (a binary search in the sorted part) instead of re-sorting the
 // whole list; the parts are re-sorted only after rows were put on top
-// without sorting (a new conversation, a chat just started).
+// without sorting (a new conversation, a chat just started). Rows are held
+// by pointer, so moving one shifts pointers, not records: an event costs
+// little more than publishing the new list (one copy of every row).
 class SessionRows
 {
 public:
-    const QList<ZelkoConversation> &pinned() const { return m_pinned; }
-    const QList<ZelkoConversation> &other() const { return m_other; }
+    using Rows = std::vector<std::unique_ptr<ZelkoConversation>>;
+
+    const Rows &pinned() const { return m_pinned; }
+    const Rows &other() const { return m_other; }
     // Pinned rows followed by the other rows.
     QList<ZelkoConversation> published() const;
 
@@ -57,7 +64,7 @@ public:
     int folderIndex(const QString &name) const;
     // Every index in the other rows of folder rows named `name`.
     QList<int> folderIndexes(const QString &name) const;
-    ZelkoConversation &otherAt(int index) { return m_other[index]; }
+    ZelkoConversation &otherAt(int index) { return *m_other[size_t(index)]; }
     // Takes the row at `index` out of the other rows.
     ZelkoConversation takeOther(int index);
     // After a row's order key changed: moves it to its sorted place.
@@ -71,10 +78,10 @@ public:
     std::optional<ImConversation> findConversation(const QString &conversationID) const;
 
 private:
-    static void insertSorted(QList<ZelkoConversation> &rows, ZelkoConversation row);
+    static void insertSorted(Rows &rows, ZelkoConversation row);
 
-    QList<ZelkoConversation> m_pinned;
-    QList<ZelkoConversation> m_other;
+    Rows m_pinned;
+    Rows m_other;
     bool m_otherUnsorted = false;
 };
 

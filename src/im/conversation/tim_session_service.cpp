@@ -231,12 +231,13 @@ void TimSessionService::onInsertConversation(const ImConversation &conversation)
 {
     const QString &id = conversation.conversationID;
     std::optional<ImConversation> taken;
-    for (const ZelkoConversation &row : m_rows.pinned()) {
-        if (row.conversation.conversationID == id)
-            taken = row.conversation; // the last such row
+    for (const auto &row : m_rows.pinned()) {
+        if (row->conversation.conversationID == id)
+            taken = row->conversation; // the last such row
     }
     if (!taken) {
-        for (const ZelkoConversation &row : m_rows.other()) {
+        for (const auto &held : m_rows.other()) {
+            const ZelkoConversation &row = *held;
             if ((!row.members || row.members->isEmpty()) && row.conversation.conversationID == id) {
                 taken = row.conversation;
                 break;
@@ -320,7 +321,7 @@ void TimSessionService::showGroupSessionList(const QString &name)
 {
     const int index = m_rows.folderIndex(name);
     m_hideSessionList.set(index < 0 ? QList<ImConversation>{}
-                                    : m_rows.other().at(index).members.value_or(QList<ImConversation>{}));
+                                    : m_rows.otherAt(index).members.value_or(QList<ImConversation>{}));
 }
 
 void TimSessionService::cleanSessionUnreadCount(const QString &conversationID)
