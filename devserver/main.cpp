@@ -7,6 +7,7 @@
 #include "backend/demo_seed.h"
 #include "common/logging.h"
 #include "dev_server.h"
+#include "im/demo_world.h"
 #include "im/im_service.h"
 
 #include <QCommandLineParser>
@@ -65,8 +66,13 @@ int main(int argc, char *argv[])
     if (!backend.start())
         return 1;
     devserver::ImService im(server); // answers the WebSocket connections on /im
-    if (parser.value(seed) == QLatin1String("demo") && !devserver::seedDemoAccounts(backend))
-        return 1;
+    im.setUploadStore(&backend.uploads());
+    std::unique_ptr<devserver::DemoPeer> demoPeer;
+    if (parser.value(seed) == QLatin1String("demo")) {
+        if (!devserver::seedDemoAccounts(backend) || !devserver::seedDemoWorld(im))
+            return 1;
+        demoPeer = std::make_unique<devserver::DemoPeer>(im, QStringLiteral("demo_zhaolei"));
+    }
 
     std::printf("zelko-devserver listening on %s (backend %s/api/, IM %s, data %s)\n",
                 qPrintable(server.baseUrl()), qPrintable(server.baseUrl()), qPrintable(server.imUrl()),

@@ -29,6 +29,18 @@ QByteArray mimeTypeOf(const QString &extension)
         return "image/webp";
     if (extension == QLatin1String("bmp"))
         return "image/bmp";
+    if (extension == QLatin1String("mp4"))
+        return "video/mp4";
+    if (extension == QLatin1String("avi"))
+        return "video/x-msvideo";
+    if (extension == QLatin1String("m4a"))
+        return "audio/mp4";
+    if (extension == QLatin1String("wav"))
+        return "audio/wav";
+    if (extension == QLatin1String("mp3"))
+        return "audio/mpeg";
+    if (extension == QLatin1String("ogg"))
+        return "audio/ogg";
     return "application/octet-stream";
 }
 
@@ -49,7 +61,8 @@ bool UploadStore::start()
 
     m_api.server().http().route(
         QStringLiteral("/uploads/<arg>"), QHttpServerRequest::Method::Get, [this](const QString &name) {
-            static const QRegularExpression valid(QStringLiteral("^[0-9a-f]{64}\\.(png|jpg|gif|webp|bmp|bin)$"));
+            static const QRegularExpression valid(
+                QStringLiteral("^[0-9a-f]{64}\\.(png|jpg|gif|webp|bmp|mp4|avi|m4a|wav|mp3|ogg|bin)$"));
             const auto match = valid.match(name);
             QFile file(QDir(m_folder).filePath(name));
             if (!match.hasMatch() || !file.open(QIODevice::ReadOnly))
@@ -77,6 +90,21 @@ QString UploadStore::pictureType(const QByteArray &bytes)
         return QStringLiteral("webp");
     if (bytes.size() >= 26 && bytes.startsWith("BM"))
         return QStringLiteral("bmp");
+    return {};
+}
+
+QString UploadStore::mediaType(const QByteArray &bytes)
+{
+    if (bytes.size() >= 12 && bytes.mid(4, 4) == "ftyp")
+        return bytes.mid(8, 3) == "M4A" ? QStringLiteral("m4a") : QStringLiteral("mp4");
+    if (bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "AVI ")
+        return QStringLiteral("avi");
+    if (bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WAVE")
+        return QStringLiteral("wav");
+    if (bytes.startsWith("ID3") || bytes.startsWith("\xFF\xFB") || bytes.startsWith("\xFF\xF3"))
+        return QStringLiteral("mp3");
+    if (bytes.startsWith("OggS"))
+        return QStringLiteral("ogg");
     return {};
 }
 

@@ -9,5 +9,9 @@ class ImService;
 
 void installAccountOps(ImService &service); // login, logout, kicking
 void installProfileOps(ImService &service); // user profiles and presence
+void installGroupOps(ImService &service); // group creation and the group reads
+void installConversationOps(ImService &service); // conversation lists, pinning, folders, unread counts
+void installMessageOps(ImService &service); // creating, sending, history, find, merged forwards, search
+void installMessageEditOps(ImService &service); // revoke, delete, clear, pinned group messages, local notices
 
 } // namespace zelko::devserver

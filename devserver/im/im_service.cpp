@@ -9,6 +9,8 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonDocument>
+#include <QPointer>
+#include <QThreadPool>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QWebSocket>
@@ -19,6 +21,10 @@ ImService::ImService(DevServer &server, QObject *parent) : QObject(parent), m_se
 {
     installAccountOps(*this);
     installProfileOps(*this);
+    installGroupOps(*this);
+    installConversationOps(*this);
+    installMessageOps(*this);
+    installMessageEditOps(*this);
     // The HTTP server hands a connection over to WebSocket only when a route takes the
     // upgrade request and writes nothing back; any other request to /im is refused.
     m_server.http().route(QStringLiteral("/im"), [](const QHttpServerRequest &request,
@@ -34,6 +40,8 @@ ImService::ImService(DevServer &server, QObject *parent) : QObject(parent), m_se
 
 ImService::~ImService()
 {
+    // Uploads being processed answer through this service: let them finish first.
+    QThreadPool::globalInstance()->waitForDone();
     // Sessions are children; drop them without presence fan-out during teardown.
     for (ImSession *session : std::as_const(m_sessions))
         disconnect(session, nullptr, this, nullptr);
@@ -42,7 +50,13 @@ ImService::~ImService()
 void ImService::registerOp(const QString &op, Access access, Handler handler)
 {
     Q_ASSERT(!m_operations.contains(op));
-    m_operations.insert(op, Operation{access, std::move(handler)});
+    m_operations.insert(op, Operation{access, std::move(handler), {}});
+}
+
+void ImService::registerAsyncOp(const QString &op, Access access, AsyncHandler handler)
+{
+    Q_ASSERT(!m_operations.contains(op));
+    m_operations.insert(op, Operation{access, {}, std::move(handler)});
 }
 
 QSqlDatabase ImService::database() const
@@ -157,6 +171,14 @@ void ImService::_handleFrame(ImSession &session, const QString &text)
     }
     if (found->access == Access::LoggedIn && !session.isLoggedIn()) {
         session.sendReply(id, ImCode::NotLoggedIn, QStringLiteral("not logged in"), {});
+        return;
+    }
+    if (found->asyncHandler) {
+        QPointer<ImSession> target(&session);
+        found->asyncHandler(session, args.toObject(), [target, id](const ImReply &reply) {
+            if (target)
+                target->sendReply(id, reply.code, reply.desc, reply.data);
+        });
         return;
     }
     const ImReply reply = found->handler(session, args.toObject());

@@ -21,6 +21,7 @@ namespace zelko::devserver {
 
 class DevServer;
 class ImSession;
+class UploadStore;
 
 // What an operation answers: code 0 with "OK" and optional data, or a failure code with a readable desc.
 struct ImReply
@@ -43,6 +44,10 @@ class ImService : public QObject
     Q_OBJECT
 public:
     using Handler = std::function<ImReply(ImSession &session, const QJsonObject &args)>;
+    // Answers a request later (at most once); harmless when the session has gone.
+    using Responder = std::function<void(const ImReply &reply)>;
+    // An operation that finishes later, for work done off the event loop (uploads).
+    using AsyncHandler = std::function<void(ImSession &session, const QJsonObject &args, Responder respond)>;
     enum class Access { Anyone, LoggedIn };
 
     explicit ImService(DevServer &server, QObject *parent = nullptr);
@@ -50,9 +55,14 @@ public:
 
     // Adds one operation. LoggedIn operations answer NotLoggedIn on a session without a user.
     void registerOp(const QString &op, Access access, Handler handler);
+    void registerAsyncOp(const QString &op, Access access, AsyncHandler handler);
 
     QSqlDatabase database() const;
     const AppConfig &config() const;
+    // Where uploaded pictures, videos, voice and files are stored and served from (the
+    // backend half's store); set before the first upload.
+    void setUploadStore(UploadStore *store) { m_uploads = store; }
+    UploadStore *uploadStore() const { return m_uploads; }
 
     // Runs one schema statement of a module; a failure is logged (the module's
     // operations then answer InternalError when their queries fail).
@@ -72,6 +82,8 @@ public:
 signals:
     // The user went from offline to online or back (first login, last session gone).
     void presenceChanged(const QString &userId, bool online);
+    // A message was stored and delivered (not online-only ones).
+    void messageStored(const QString &msgID);
 
 private:
     void _onSocket(QWebSocket *socket);
@@ -80,10 +92,12 @@ private:
     struct Operation
     {
         Access access;
-        Handler handler;
+        Handler handler;           // either this ...
+        AsyncHandler asyncHandler; // ... or this
     };
 
     DevServer &m_server;
+    UploadStore *m_uploads = nullptr;
     QHash<QString, Operation> m_operations;
     QList<ImSession *> m_sessions;
     quint64 m_nextSessionNumber = 1;

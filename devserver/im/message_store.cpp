@@ -1,0 +1,452 @@
+#include "message_store.h"
+
+#include "group_store.h"
+#include "im_service.h"
+#include "im_sql.h"
+#include "im_user_directory.h"
+
+#include <QJsonDocument>
+#include <QUuid>
+
+namespace zelko::devserver {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Nesting depth up to which a merged forward inside a merged forward can be opened.
+constexpr int kMaxMergeDepth = 8;
+
+const QString kColumns = u"m.row, m.msg_id, m.group_id, m.sender, m.receiver, m.seq, m.timestamp, m.body, "
+                         u"m.status, m.revoker, m.local_owner, m.bundle_id"_s;
+
+QString toText(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+StoredMessage messageFrom(const QSqlQuery &q)
+{
+    StoredMessage m;
+    m.row = q.value(0).toLongLong();
+    m.msgID = q.value(1).toString();
+    m.groupID = q.value(2).toString();
+    m.sender = q.value(3).toString();
+    m.receiver = q.value(4).toString();
+    m.seq = q.value(5).toLongLong();
+    m.timestamp = q.value(6).toLongLong();
+    m.content = ImMessage::fromJson(QJsonDocument::fromJson(q.value(7).toString().toUtf8()).object());
+    m.status = q.value(8).toInt();
+    m.revoker = q.value(9).toString();
+    m.localOwner = q.value(10).toString();
+    m.bundleId = q.value(11).toString();
+    return m;
+}
+
+QList<StoredMessage> messagesFrom(QSqlQuery &q)
+{
+    QList<StoredMessage> list;
+    while (q.next())
+        list.append(messageFrom(q));
+    return list;
+}
+
+// The key shared by both sides of a one-to-one conversation, and a group's.
+QString c2cKey(const QString &a, const QString &b)
+{
+    return a < b ? u"c2c:"_s + a + QChar(0x1f) + b : u"c2c:"_s + b + QChar(0x1f) + a;
+}
+
+QString groupKey(const QString &groupId)
+{
+    return u"group:"_s + groupId;
+}
+
+QString keyOf(const StoredMessage &m)
+{
+    return m.isGroup() ? groupKey(m.groupID) : c2cKey(m.sender, m.receiver);
+}
+
+// The text searched for a message: only text elements are searched.
+QString searchTextOf(const ImMessage &content)
+{
+    return content.elemType == ImElemType::Text && content.textElem ? content.textElem->text : QString();
+}
+
+} // namespace
+
+QString StoredMessage::conversationIdFor(const QString &viewer) const
+{
+    if (isGroup())
+        return ImConversationPrefix::Group + groupID;
+    return ImConversationPrefix::C2C + (viewer == sender ? receiver : sender);
+}
+
+QStringList StoredMessage::participants(const QStringList &groupMembers) const
+{
+    if (!localOwner.isEmpty())
+        return {localOwner};
+    if (isGroup())
+        return groupMembers;
+    return sender == receiver ? QStringList{sender} : QStringList{sender, receiver};
+}
+
+std::optional<ConversationRef> parseConversationId(const QString &conversationId)
+{
+    if (conversationId.startsWith(ImConversationPrefix::C2C) && conversationId.size() > ImConversationPrefix::C2C.size())
+        return ConversationRef{ImConversationType::C2C, conversationId.mid(ImConversationPrefix::C2C.size())};
+    if (conversationId.startsWith(ImConversationPrefix::Group) &&
+        conversationId.size() > ImConversationPrefix::Group.size())
+        return ConversationRef{ImConversationType::Group, conversationId.mid(ImConversationPrefix::Group.size())};
+    return std::nullopt;
+}
+
+MessageStore::MessageStore(ImService &service) : m_db(service.database()), m_service(service) {}
+
+void MessageStore::createSchema(ImService &service)
+{
+    service.exec(uR"(CREATE TABLE IF NOT EXISTS im_messages (
+        row INTEGER PRIMARY KEY AUTOINCREMENT,
+        msg_id TEXT UNIQUE NOT NULL,
+        conv_key TEXT NOT NULL,
+        group_id TEXT NOT NULL DEFAULT '',
+        sender TEXT NOT NULL,
+        receiver TEXT NOT NULL DEFAULT '',
+        seq INTEGER NOT NULL DEFAULT 0,
+        timestamp INTEGER NOT NULL,
+        elem_type INTEGER NOT NULL,
+        search_text TEXT NOT NULL DEFAULT '',
+        body TEXT NOT NULL,
+        status INTEGER NOT NULL DEFAULT 2,
+        revoker TEXT NOT NULL DEFAULT '',
+        local_owner TEXT NOT NULL DEFAULT '',
+        bundle_id TEXT NOT NULL DEFAULT ''))"_s);
+    service.exec(u"CREATE INDEX IF NOT EXISTS im_messages_by_conversation ON im_messages (conv_key, row)"_s);
+    service.exec(u"CREATE INDEX IF NOT EXISTS im_messages_by_group_seq ON im_messages (group_id, seq)"_s);
+    service.exec(u"CREATE INDEX IF NOT EXISTS im_messages_by_bundle ON im_messages (bundle_id)"_s);
+    service.exec(uR"(CREATE TABLE IF NOT EXISTS im_created (
+        msg_id TEXT PRIMARY KEY,
+        owner_id TEXT NOT NULL,
+        body TEXT NOT NULL,
+        bundle_id TEXT NOT NULL DEFAULT ''))"_s);
+    service.exec(uR"(CREATE TABLE IF NOT EXISTS im_hidden_messages (
+        user_id TEXT NOT NULL,
+        msg_id TEXT NOT NULL,
+        PRIMARY KEY (user_id, msg_id)))"_s);
+    service.exec(uR"(CREATE TABLE IF NOT EXISTS im_merge_items (
+        bundle_id TEXT NOT NULL,
+        position INTEGER NOT NULL,
+        msg_id TEXT NOT NULL,
+        item_bundle TEXT NOT NULL DEFAULT '',
+        body TEXT NOT NULL,
+        PRIMARY KEY (bundle_id, position)))"_s);
+    service.exec(u"CREATE INDEX IF NOT EXISTS im_merge_items_by_item_bundle ON im_merge_items (item_bundle)"_s);
+}
+
+QString MessageStore::newMessageId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+ImMessage MessageStore::contentOf(const ImMessage &message)
+{
+    ImMessage c;
+    c.elemType = message.elemType;
+    c.textElem = message.textElem;
+    c.customElem = message.customElem;
+    c.imageElem = message.imageElem;
+    c.soundElem = message.soundElem;
+    c.videoElem = message.videoElem;
+    c.fileElem = message.fileElem;
+    c.locationElem = message.locationElem;
+    c.faceElem = message.faceElem;
+    c.groupTipsElem = message.groupTipsElem;
+    c.mergerElem = message.mergerElem;
+    c.groupAtUserList = message.groupAtUserList;
+    c.cloudCustomData = message.cloudCustomData;
+    c.isOnlineUserOnly = message.isOnlineUserOnly;
+    return c;
+}
+
+std::optional<QString> MessageStore::saveCreated(const QString &owner, const ImMessage &content,
+                                                 const QString &bundleId)
+{
+    const QString id = newMessageId();
+    QSqlQuery q(m_db);
+    if (!runSql(q, u"INSERT INTO im_created (msg_id, owner_id, body, bundle_id) VALUES (?,?,?,?)"_s,
+                {id, owner, toText(contentOf(content).toJson()), bundleId}, "store a created message"))
+        return std::nullopt;
+    return id;
+}
+
+std::optional<CreatedMessage> MessageStore::created(const QString &owner, const QString &msgId) const
+{
+    QSqlQuery q(m_db);
+    if (!runSql(q, u"SELECT body, bundle_id FROM im_created WHERE msg_id = ? AND owner_id = ?"_s, {msgId, owner},
+                "read a created message") ||
+        !q.next())
+        return std::nullopt;
+    return CreatedMessage{ImMessage::fromJson(QJsonDocument::fromJson(q.value(0).toString().toUtf8()).object()),
+                          q.value(1).toString()};
+}
+
+bool MessageStore::insert(StoredMessage &m)
+{
+    QSqlQuery q(m_db);
+    if (!runSql(q,
+                u"INSERT INTO im_messages (msg_id, conv_key, group_id, sender, receiver, seq, timestamp, elem_type, "
+                u"search_text, body, status, local_owner, bundle_id) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"_s,
+                {m.msgID, keyOf(m), m.groupID, m.sender, m.receiver, m.seq, m.timestamp, m.content.elemType,
+                 searchTextOf(m.content), toText(contentOf(m.content).toJson()), m.status, m.localOwner, m.bundleId},
+                "store a message"))
+        return false;
+    m.row = q.lastInsertId().toLongLong();
+    if (!m.isGroup() && m.seq == 0) {
+        // One-to-one messages take their row as sequence.
+        m.seq = m.row;
+        runSql(q, u"UPDATE im_messages SET seq = row WHERE row = ?"_s, {m.row}, "number a message");
+    }
+    return true;
+}
+
+std::optional<StoredMessage> MessageStore::byId(const QString &msgId) const
+{
+    QSqlQuery q(m_db);
+    if (!runSql(q, u"SELECT "_s + kColumns + u" FROM im_messages m WHERE m.msg_id = ?"_s, {msgId}, "find a message") ||
+        !q.next())
+        return std::nullopt;
+    return messageFrom(q);
+}
+
+std::optional<StoredMessage> MessageStore::bySequence(const QString &groupId, qint64 seq) const
+{
+    QSqlQuery q(m_db);
+    if (!runSql(q,
+                u"SELECT "_s + kColumns +
+                    u" FROM im_messages m WHERE m.group_id = ? AND m.seq = ? AND m.local_owner = ''"_s,
+                {groupId, seq}, "find a message by sequence") ||
+        !q.next())
+        return std::nullopt;
+    return messageFrom(q);
+}
+
+std::optional<StoredMessage> MessageStore::byRow(qint64 row) const
+{
+    QSqlQuery q(m_db);
+    if (!runSql(q, u"SELECT "_s + kColumns + u" FROM im_messages m WHERE m.row = ?"_s, {row}, "read a message") ||
+        !q.next())
+        return std::nullopt;
+    return messageFrom(q);
+}
+
+bool MessageStore::setRevoked(const StoredMessage &message, const QString &revoker)
+{
+    QSqlQuery q(m_db);
+    return runSql(q, u"UPDATE im_messages SET status = ?, revoker = ? WHERE row = ?"_s,
+                  {ImMessageStatus::Revoked, revoker, message.row}, "revoke a message");
+}
+
+QString MessageStore::_conversationCondition() const
+{
+    // Joined with the viewer's conversation row `c`: cleared rows, deletions and other users' notices are out.
+    return u" m.row > c.cleared_row AND (m.local_owner = '' OR m.local_owner = c.owner_id)"
+           u" AND NOT EXISTS (SELECT 1 FROM im_hidden_messages h WHERE h.user_id = c.owner_id AND h.msg_id = m.msg_id)"_s;
+}
+
+bool MessageStore::isVisibleTo(const StoredMessage &message, const QString &user) const
+{
+    QSqlQuery q(m_db);
+    return runSql(q,
+                  u"SELECT 1 FROM im_messages m JOIN im_conversations c ON c.conv_key = m.conv_key AND c.owner_id = ?"
+                  u" WHERE m.row = ? AND"_s +
+                      _conversationCondition(),
+                  {user, message.row}, "check a message's visibility") &&
+           q.next();
+}
+
+ImMessage MessageStore::render(const StoredMessage &s, const QString &viewer) const
+{
+    ImMessage m = s.content;
+    m.msgID = s.msgID;
+    m.timestamp = s.timestamp;
+    m.seq = s.seq;
+    m.sender = s.sender;
+    m.groupID = s.groupID;
+    if (!s.isGroup())
+        m.userID = viewer == s.receiver ? s.sender : s.receiver;
+    m.status = s.status;
+    m.displayStatus = s.status == ImMessageStatus::Revoked ? ImMessageStatus::Revoked : 0;
+    ImUserDirectory directory(m_service);
+    if (const auto profile = directory.profile(s.sender)) {
+        m.senderProfile = profile;
+        m.nickName = profile->nickName;
+        m.faceUrl = profile->faceUrl;
+    }
+    if (viewer != s.sender)
+        m.friendRemark = directory.friendRemark(viewer, s.sender);
+    GroupStore groups(m_service);
+    if (s.isGroup()) {
+        m.groupMemberInfo = groups.brief(s.groupID, s.sender, viewer);
+        m.nameCard = m.groupMemberInfo->nameCard;
+    }
+    if (!s.revoker.isEmpty())
+        m.revoker = groups.brief(s.groupID, s.revoker, viewer);
+    if (viewer != s.sender)
+        clearLocalPaths(m);
+    return m;
+}
+
+void MessageStore::clearLocalPaths(ImMessage &m)
+{
+    if (m.imageElem)
+        m.imageElem->path.clear();
+    if (m.soundElem)
+        m.soundElem->path.clear();
+    if (m.fileElem)
+        m.fileElem->path.clear();
+    if (m.videoElem) {
+        m.videoElem->videoPath.clear();
+        m.videoElem->snapshotPath.clear();
+    }
+}
+
+QList<StoredMessage> MessageStore::history(const QString &viewer, const QString &conversationId, qint64 beforeRow,
+                                           int count) const
+{
+    QSqlQuery q(m_db);
+    if (!runSql(q,
+                u"SELECT "_s + kColumns +
+                    u" FROM im_messages m JOIN im_conversations c ON c.conv_key = m.conv_key"
+                    u" WHERE c.owner_id = ? AND c.conv_id = ? AND m.row < ? AND"_s +
+                    _conversationCondition() + u" ORDER BY m.row DESC LIMIT ?"_s,
+                {viewer, conversationId, beforeRow > 0 ? beforeRow : std::numeric_limits<qint64>::max(), count},
+                "read history"))
+        return {};
+    return messagesFrom(q);
+}
+
+qint64 MessageStore::newestVisibleRow(const QString &viewer, const QString &conversationId) const
+{
+    const QList<StoredMessage> newest = history(viewer, conversationId, 0, 1);
+    return newest.isEmpty() ? 0 : newest.first().row;
+}
+
+bool MessageStore::hideFor(const QString &user, const QStringList &msgIds)
+{
+    QSqlQuery q(m_db);
+    for (const QString &id : msgIds) {
+        if (!runSql(q, u"INSERT OR IGNORE INTO im_hidden_messages (user_id, msg_id) VALUES (?, ?)"_s, {user, id},
+                    "delete a message for a user"))
+            return false;
+    }
+    return true;
+}
+
+QList<StoredMessage> MessageStore::searchText(const QString &viewer, const QStringList &keywords,
+                                              const std::optional<QString> &conversationId) const
+{
+    if (keywords.isEmpty())
+        return {};
+    QStringList matches;
+    QVariantList values{viewer};
+    for (const QString &keyword : keywords) {
+        matches.append(u"instr(m.search_text, ?) > 0"_s);
+        values.append(keyword);
+    }
+    QString sql = u"SELECT "_s + kColumns +
+                  u" FROM im_messages m JOIN im_conversations c ON c.conv_key = m.conv_key AND c.owner_id = ?"
+                  u" WHERE m.elem_type = 1 AND m.status != 6 AND ("_s +
+                  matches.join(u" OR "_s) + u") AND"_s + _conversationCondition();
+    if (conversationId) {
+        sql += u" AND c.conv_id = ?"_s;
+        values.append(*conversationId);
+    }
+    sql += u" ORDER BY m.row DESC"_s;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) {
+        qCWarning(lcDevServer) << "IM storage failed to search:" << q.lastError().text();
+        return {};
+    }
+    for (const QVariant &value : std::as_const(values))
+        q.addBindValue(value);
+    if (!q.exec()) {
+        qCWarning(lcDevServer) << "IM storage failed to search:" << q.lastError().text();
+        return {};
+    }
+    return messagesFrom(q);
+}
+
+bool MessageStore::saveBundle(const QString &bundleId, const QList<ImMessage> &items)
+{
+    QSqlQuery q(m_db);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const auto original = byId(items[i].msgID);
+        if (!runSql(q,
+                    u"INSERT INTO im_merge_items (bundle_id, position, msg_id, item_bundle, body) VALUES (?,?,?,?,?)"_s,
+                    {bundleId, i, items[i].msgID, original ? original->bundleId : QString(), toText(items[i].toJson())},
+                    "store a merged forward's copy"))
+            return false;
+    }
+    return true;
+}
+
+QList<ImMessage> MessageStore::bundleItems(const QString &bundleId) const
+{
+    QList<ImMessage> items;
+    QSqlQuery q(m_db);
+    if (runSql(q, u"SELECT body FROM im_merge_items WHERE bundle_id = ? ORDER BY position"_s, {bundleId},
+               "read a merged forward")) {
+        while (q.next())
+            items.append(ImMessage::fromJson(QJsonDocument::fromJson(q.value(0).toString().toUtf8()).object()));
+    }
+    return items;
+}
+
+QStringList MessageStore::bundlesHolding(const QString &msgId) const
+{
+    QStringList bundles;
+    QSqlQuery q(m_db);
+    if (runSql(q, u"SELECT DISTINCT bundle_id FROM im_merge_items WHERE msg_id = ?"_s, {msgId},
+               "find merged forwards")) {
+        while (q.next())
+            bundles.append(q.value(0).toString());
+    }
+    return bundles;
+}
+
+std::optional<QString> MessageStore::openableBundle(const QString &user, const QString &msgId, int depth) const
+{
+    if (depth > kMaxMergeDepth)
+        return std::nullopt;
+    // The user's own created merged message, or a sent one they see.
+    if (const auto own = created(user, msgId); own && !own->bundleId.isEmpty())
+        return own->bundleId;
+    const auto stored = byId(msgId);
+    if (!stored || stored->bundleId.isEmpty())
+        return std::nullopt;
+    if (isVisibleTo(*stored, user))
+        return stored->bundleId;
+    // A copy inside a merged forward the user can open (nested merges).
+    for (const QString &outer : bundlesHolding(msgId)) {
+        QSqlQuery q(m_db);
+        QStringList carriers;
+        if (runSql(q, u"SELECT msg_id FROM im_messages WHERE bundle_id = ? LIMIT 200"_s, {outer},
+                   "find a merged forward's messages")) {
+            while (q.next())
+                carriers.append(q.value(0).toString());
+        }
+        if (runSql(q, u"SELECT msg_id FROM im_merge_items WHERE item_bundle = ? LIMIT 200"_s, {outer},
+                   "find nested merged forwards")) {
+            while (q.next())
+                carriers.append(q.value(0).toString());
+        }
+        for (const QString &carrier : std::as_const(carriers)) {
+            if (carrier != msgId && openableBundle(user, carrier, depth + 1))
+                return stored->bundleId;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace zelko::devserver
