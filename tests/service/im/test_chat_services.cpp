@@ -229,7 +229,8 @@ private slots:
         const QString id = u"group_"_s + group;
         QTRY_VERIFY_WITH_TIMEOUT(rowOf(*b, id) && rowOf(*b, id)->conversation.unreadCount == 3, kWaitMs);
         QList<int> kinds;
-        for (const ImGroupAtInfo &at : rowOf(*b, id)->conversation.groupAtInfoList)
+        const ZelkoConversation mentioned = *rowOf(*b, id);
+        for (const ImGroupAtInfo &at : mentioned.conversation.groupAtInfoList)
             kinds << at.atType;
         std::sort(kinds.begin(), kinds.end());
         QCOMPARE(kinds, (QList<int>{ImAtType::AtMe, ImAtType::AtAll}));
