@@ -4,6 +4,7 @@
 
 #include "chat_fixture.h"
 #include "dev_server_process.h"
+#include "im/app_util.h"
 #include "im/records/custom_payloads.h"
 #include "user_sig.h"
 
@@ -151,6 +152,8 @@ private slots:
         QTest::newRow("video") << u"video"_s << ImElemType::Video;
         QTest::newRow("voice") << u"voice"_s << ImElemType::Sound;
         QTest::newRow("contact card") << u"card"_s << ImElemType::Custom;
+        QTest::newRow("custom data that is not JSON") << u"badjson"_s << ImElemType::Custom;
+        QTest::newRow("text with non-http links") << u"links"_s << ImElemType::Text;
     }
 
     void everyKindReachesTheOpenChat()
@@ -165,9 +168,10 @@ private slots:
         QCOMPARE(a->current.value()->conversationID, u"c2c_"_s + bob);
         const QString before = topRow(*b) ? topRow(*b)->message.msgID : QString();
 
-        const QString text = kind == u"long"_s ? QString(100 * 1024, u'长')
-                                               : u"[TUIEmoji_Smile] 你好 <b>bold</b> <img src=x>"_s;
-        if (kind == u"text"_s || kind == u"long"_s) {
+        const QString text = kind == u"long"_s    ? QString(100 * 1024, u'长')
+                             : kind == u"links"_s ? u"file:///etc/passwd javascript:alert(1) ftp://x/y"_s
+                                                  : u"[TUIEmoji_Smile] 你好 <b>bold</b> <img src=x>"_s;
+        if (kind == u"text"_s || kind == u"long"_s || kind == u"links"_s) {
             a->composer->textFieldProvider().set(ComposerText{u"  "_s + text + u"\n"_s, -1, {}});
             a->composer->sendTextMessage({}, bob);
             QCOMPARE(a->composer->textFieldProvider().value(), ComposerText{});
@@ -184,6 +188,9 @@ private slots:
                                                                  writePng(u"snap.png"_s), {}, bob)));
         } else if (kind == u"voice"_s) {
             QVERIFY(QCoro::waitFor(a->messages->sendVoiceMessage(writeFile(u"clip.wav"_s, "RIFF....WAVE"), 3, {}, bob)));
+        } else if (kind == u"badjson"_s) {
+            ImResultOf<ImMessage> created = QCoro::waitFor(a->sdk.createCustomMessage(u"{\"businessID\": "_s, QString()));
+            QVERIFY(QCoro::waitFor(a->messages->_sendMessage(created, bob, {})));
         } else if (kind == u"card"_s) {
             ImUserProfile card;
             card.userID = carol;
@@ -204,6 +211,10 @@ private slots:
             const auto card = ContactCard::fromData(received.customElem->data);
             QVERIFY(card);
             QCOMPARE(card->userID, carol);
+        }
+        if (kind == u"badjson"_s) {
+            QCOMPARE(received.customElem->data, u"{\"businessID\": "_s); // as sent
+            QCOMPARE(AppUtil::messageToText(received), QString());
         }
         if (kind == u"picture"_s)
             QVERIFY(received.imageElem && !received.imageElem->imageList.isEmpty());
