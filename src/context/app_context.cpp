@@ -7,6 +7,9 @@
 #include "im/friend/tim_friend_group_service.h"
 #include "im/friend/tim_friend_service.h"
 #include "im/user/tim_user_service.h"
+#include "im/composer/tim_send_msg_body_service.h"
+#include "im/conversation/tim_session_service.h"
+#include "im/message/tim_message_service.h"
 #include "im/sdk/remote_im_sdk.h"
 #include "im/tim_service.h"
 #include "platform/file_cache.h"
@@ -85,8 +88,52 @@ TimService &AppContext::timService()
                 m_timFriendGroupService->reset();
             userStatusProvider().set({});
         });
+        tim->setChatServices({
+            [this]() -> TimSessionService & { return timSessionService(); },
+            [this]() -> TimMessageService & { return timMessageService(); },
+            [this] {
+                // Only what exists holds state of the user.
+                if (m_timSendMsgBodyService)
+                    m_timSendMsgBodyService->reset();
+                if (m_timMessageService)
+                    m_timMessageService->reset();
+                if (m_timSessionService)
+                    m_timSessionService->reset();
+                currentConversationProvider().set(std::nullopt);
+            },
+        });
         return tim;
     });
+}
+
+TimSessionService &AppContext::timSessionService()
+{
+    return lazy(m_timSessionService, [this] {
+        return std::make_unique<TimSessionService>(
+            imSdk(), currentConversationProvider(), userStatusProvider(),
+            [this]() -> TimMessageService & { return timMessageService(); }, TimSessionService::Options{});
+    });
+}
+
+TimMessageService &AppContext::timMessageService()
+{
+    return lazy(m_timMessageService, [this] {
+        return std::make_unique<TimMessageService>(imSdk(), currentConversationProvider(), replyMessageProvider(),
+                                                   timSessionService(), TimMessageService::Options{});
+    });
+}
+
+TimSendMsgBodyService &AppContext::timSendMsgBodyService()
+{
+    return lazy(m_timSendMsgBodyService, [this] {
+        return std::make_unique<TimSendMsgBodyService>(timMessageService(), currentConversationProvider(),
+                                                       replyMessageProvider(), TimSendMsgBodyService::Options{});
+    });
+}
+
+State<std::optional<ImMessage>> &AppContext::replyMessageProvider()
+{
+    return lazy(m_replyMessageProvider, [] { return std::make_unique<State<std::optional<ImMessage>>>(); });
 }
 
 State<std::optional<ImConversation>> &AppContext::currentConversationProvider()

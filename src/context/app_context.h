@@ -18,10 +18,13 @@ class NetworkTestNotifier;
 class PreferencesStore;
 class SecretStore;
 class StorageService;
+class TimMessageService;
+class TimSendMsgBodyService;
 class TimService;
 class TimFriendService;
 class TimFriendGroupService;
 class TimUserService;
+class TimSessionService;
 
 // The state container: it creates every service and state holder lazily, once,
 // on first use, and owns it until the context is destroyed. It is passed by
@@ -64,6 +67,11 @@ public:
     TimFriendGroupService &timFriendGroupService();
     TimUserService &timUserService();
     State<std::optional<QString>> &activeCardIdProvider();
+    // Conversations, messages and the composer; the composer's reply target.
+    TimSessionService &timSessionService();
+    TimMessageService &timMessageService();
+    TimSendMsgBodyService &timSendMsgBodyService();
+    State<std::optional<ImMessage>> &replyMessageProvider();
 
 private:
     template <typename T, typename Make>
@@ -93,6 +101,11 @@ private:
     std::unique_ptr<TimFriendGroupService> m_timFriendGroupService;
     std::unique_ptr<TimFriendService> m_timFriendService;
     std::unique_ptr<TimUserService> m_timUserService;
+    // Destroyed before the SDK and the IM core (they hold no pointers to these).
+    std::unique_ptr<State<std::optional<ImMessage>>> m_replyMessageProvider;
+    std::unique_ptr<TimSessionService> m_timSessionService;
+    std::unique_ptr<TimMessageService> m_timMessageService;
+    std::unique_ptr<TimSendMsgBodyService> m_timSendMsgBodyService;
 };
 
 } // namespace zelko

@@ -3,6 +3,8 @@
 #include "common/logging.h"
 #include "im/friend/tim_friend_group_service.h"
 #include "im/friend/tim_friend_service.h"
+#include "im/conversation/tim_session_service.h"
+#include "im/message/tim_message_service.h"
 #include "im/records/conversation_rows.h"
 #include "im/records/custom_payloads.h"
 #include "im/sdk/im_sdk.h"
@@ -112,6 +114,9 @@ QCoro::Task<bool> TimService::login(const std::optional<QString> &userIDArg,
 
 QCoro::Task<void> TimService::logout()
 {
+    // Nothing of the user who leaves stays on screen.
+    if (m_chat.resetUserState)
+        m_chat.resetUserState();
     QPointer<TimService> self(this);
     _setLoggedInUser(QString());
     co_await m_sdk.logout();
@@ -139,6 +144,17 @@ void TimService::_installListeners()
     removeFriendshipListener();
     m_sdk.addFriendshipListener(this);
     m_friendshipListener = true;
+    _startChatLoads();
+}
+
+// Every login (listeners just installed) starts from a clean chat state and
+// loads the conversation list and folders, not waited for.
+void TimService::_startChatLoads()
+{
+    if (m_chat.resetUserState)
+        m_chat.resetUserState();
+    if (m_chat.sessions)
+        m_chat.sessions().getSessionList();
 }
 
 void TimService::removeAdvancedMsgListener()
@@ -247,14 +263,39 @@ void TimService::onConversationsChanged(const QList<ImConversation> &conversatio
 {
     qCInfo(lcIm) << "收到会话更新 --- 需要更新会话";
     const std::optional<ImConversation> &open = m_currentConversation.value();
-    if (!open)
-        return;
     for (const ImConversation &conversation : conversations) {
-        if (conversation.conversationID == open->conversationID) {
+        if (open && conversation.conversationID == open->conversationID) {
             m_currentConversation.set(conversation);
             break;
         }
     }
+    if (m_chat.sessions)
+        m_chat.sessions().onConversationChanged(conversations);
+}
+
+void TimService::onNewConversations(const QList<ImConversation> &conversations)
+{
+    if (m_chat.sessions)
+        m_chat.sessions().onNewConversation(conversations);
+}
+
+void TimService::onConversationGroupDeleted(const QString &groupName)
+{
+    if (m_chat.sessions)
+        m_chat.sessions().onConversationGroupDeleted(groupName);
+}
+
+void TimService::onConversationGroupNameChanged(const QString &oldName, const QString &newName)
+{
+    if (m_chat.sessions)
+        m_chat.sessions().onConversationGroupNameChanged(oldName, newName);
+}
+
+void TimService::onConversationsDeletedFromGroup(const QString &groupName,
+                                                 const QList<ImConversation> &conversations)
+{
+    if (m_chat.sessions)
+        m_chat.sessions().onConversationsDeletedFromGroup(groupName, conversations);
 }
 
 // --- message listener ------------------------------------------------------
@@ -279,8 +320,18 @@ void TimService::onNewMessage(const ImMessage &message)
         qCInfo(lcIm) << "新消息不在当前会话中， 不执行插入";
         return;
     }
-    // Inserting it at the top of the open list and clearing the conversation's
-    // unread count wait for the message and conversation services.
+    const QString conversationID = open->conversationID;
+    if (m_chat.messages)
+        m_chat.messages().messageListProvider().insertMessage(message);
+    if (m_chat.sessions)
+        m_chat.sessions().cleanSessionUnreadCount(conversationID);
+}
+
+void TimService::onMessageRevoked(const QString &msgID, const ImGroupMemberBrief &revoker)
+{
+    Q_UNUSED(revoker)
+    if (m_chat.messages)
+        m_chat.messages().messageListProvider().revokeMessage(msgID);
 }
 
 void TimService::_setTyping()

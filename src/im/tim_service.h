@@ -19,6 +19,8 @@ namespace zelko {
 class ImSdk;
 class TimFriendGroupService;
 class TimFriendService;
+class TimMessageService;
+class TimSessionService;
 
 // Online statuses by user ID (status type 1 online, 2 offline).
 using UserStatusMap = QMap<QString, ImUserStatus>;
@@ -76,6 +78,17 @@ public:
     // while after each typing indicator.
     State<bool> &inputtingProvider() { return m_inputting; }
 
+    // Where the conversation and message events go, and what forgets the
+    // signed-in user's chat state; given once by the state container (the
+    // services are created on first use).
+    struct ChatServices
+    {
+        std::function<TimSessionService &()> sessions;
+        std::function<TimMessageService &()> messages;
+        std::function<void()> resetUserState;
+    };
+    void setChatServices(ChatServices services) { m_chat = std::move(services); }
+
     // --- ImSdkListener
     void onConnecting() override;
     void onConnectSuccess() override;
@@ -86,9 +99,15 @@ public:
 
     // --- ImConversationListener
     void onConversationsChanged(const QList<ImConversation> &conversations) override;
+    void onNewConversations(const QList<ImConversation> &conversations) override;
+    void onConversationGroupDeleted(const QString &groupName) override;
+    void onConversationGroupNameChanged(const QString &oldName, const QString &newName) override;
+    void onConversationsDeletedFromGroup(const QString &groupName,
+                                         const QList<ImConversation> &conversations) override;
 
     // --- ImMessageListener
     void onNewMessage(const ImMessage &message) override;
+    void onMessageRevoked(const QString &msgID, const ImGroupMemberBrief &revoker) override;
 
     // --- ImFriendshipListener
     void onFriendInfoChanged(const QList<ImFriendInfo> &friends) override;
@@ -103,6 +122,7 @@ signals:
 
 private:
     void _installListeners();
+    void _startChatLoads();
     void _setTyping();
     QCoro::Task<void> _updatePresence(QList<ImUserStatus> statuses);
     QCoro::Task<void> _updateFriendPresence(QList<ImFriendInfo> friends);
@@ -125,6 +145,7 @@ private:
     std::function<TimFriendService &()> m_friendService;
     std::function<TimFriendGroupService &()> m_friendGroupService;
     QString m_loggedInUser; // the last user announced by loggedInUserChanged
+    ChatServices m_chat;
 };
 
 } // namespace zelko

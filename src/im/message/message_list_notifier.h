@@ -1,0 +1,53 @@
+#pragma once
+
+#include "common/state.h"
+#include "im/records/message_rows.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <optional>
+
+namespace zelko {
+
+// The rows of one message list (the chat window's or the history dialog's),
+// newest first, with their time separators: a row shows the time when it is
+// far enough from the most recent row that showed it (the last labelled
+// timestamp).
+class MessageListNotifier : public State<QList<MessageData>>
+{
+    Q_OBJECT
+public:
+    using State::State;
+
+    // Replaces the rows with a first page; none keeps the rows.
+    void initMessageList(const std::optional<QList<ImMessage>> &messages);
+    // Appends an older page.
+    void addMessageList(const std::optional<QList<ImMessage>> &messages);
+    // Puts a new message on top.
+    void insertMessage(const std::optional<ImMessage> &message);
+    // Marks the first row with that message ID revoked.
+    void revokeMessage(const std::optional<QString> &msgID);
+    // Drops that row (matched by message ID, else by content), or every
+    // selected row when none.
+    void deleteMessage(const std::optional<MessageData> &row);
+    // Drops every row whose message ID is listed.
+    void deleteMessages(const QStringList &msgIDs);
+    void clearMessage();
+    // Unticks every row.
+    void resetSelected();
+    // Ticks or unticks the row with that message ID.
+    void setSelected(const QString &msgID, bool selected);
+    // Replaces the message of the row whose message has ID `msgID`.
+    void replaceMessage(const QString &msgID, const ImMessage &message);
+
+    std::optional<qint64> lastLabelledTimestamp() const { return m_lastLabelled; }
+
+private:
+    // Builds the rows of a page; `firstPage` applies the first page's rule.
+    QList<MessageData> buildPage(const QList<ImMessage> &messages, bool firstPage);
+
+    std::optional<qint64> m_lastLabelled;
+};
+
+} // namespace zelko
