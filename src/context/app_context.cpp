@@ -32,7 +32,12 @@ StorageService &AppContext::storageService()
 ApiServiceWithLogging &AppContext::apiService()
 {
     return lazy(m_apiService, [this] {
-        return std::make_unique<ApiServiceWithLogging>(m_config, *m_preferences, storageService());
+        auto api = std::make_unique<ApiServiceWithLogging>(m_config, *m_preferences, storageService());
+        // A token the backend no longer accepts ends the session that holds it.
+        QObject::connect(api.get(), &ApiServiceWithLogging::tokenRejected, api.get(), [this](const QString &token) {
+            loginProvider().endSession(AuthNotifier::kTokenRejectedNotice, token);
+        });
+        return api;
     });
 }
 
@@ -67,9 +72,19 @@ ImSdk &AppContext::imSdk()
 TimService &AppContext::timService()
 {
     return lazy(m_timService, [this] {
-        return std::make_unique<TimService>(imSdk(), TimService::Options{m_config.imAppId()},
-                                            currentConversationProvider(), userStatusProvider());
+        auto tim = std::make_unique<TimService>(imSdk(), TimService::Options{m_config.imAppId()},
+                                                currentConversationProvider(), userStatusProvider());
+        // A refused signature leaves no way back to the IM service: sign out.
+        QObject::connect(tim.get(), &TimService::loginRefused, tim.get(), [this] {
+            loginProvider().endSession(AuthNotifier::kSignatureRefusedNotice);
+        });
+        return tim;
     });
+}
+
+State<ImConnectionState> &AppContext::imConnectionProvider()
+{
+    return timService().imConnectionProvider();
 }
 
 State<std::optional<ImConversation>> &AppContext::currentConversationProvider()
