@@ -467,10 +467,12 @@ private slots:
         context.reset();
 
         auto restarted = makeContext(m_server, prefs);
+        QSignalSpy refused(&restarted->timService(), &TimService::loginRefused);
         AuthNotifier &login = restarted->loginProvider();
         QVERIFY(waitRestored(login));
         QVERIFY(waitLoginState(login, false));
-        QCOMPARE(restarted->timService().imConnectionProvider().value().code, int(ImCode::UserSigInvalid));
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(refused.at(0).at(0).toInt(), int(ImCode::UserSigInvalid));
         QCOMPARE(login.takeSessionNotice(), AuthNotifier::kSignatureRefusedNotice);
         QCOMPARE(restarted->authService().phoneInput().value(), phone);
         QCOMPARE(restarted->storageService().lastLoginUid(), std::nullopt);
