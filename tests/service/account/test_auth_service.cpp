@@ -592,6 +592,62 @@ private slots:
         QCOMPARE(auth.phoneInput().value(), phone);
         QCOMPARE(context->loginProvider().takeSessionNotice(), QString()); // a logout of one's own: no notice
     }
+
+    // Which answers mean that the token is dead, on a signed-in request.
+    // A one-answer HTTP responder on loopback gives the answers the stand-in
+    // never sends.
+    void tokenRejectionIsReadFromEveryAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("signsOut");
+        QTest::newRow("HTTP 401") << QByteArray("401 Unauthorized") << QByteArray(R"({"msg":"no"})") << true;
+        QTest::newRow("HTTP 401, not JSON") << QByteArray("401 Unauthorized") << QByteArray("<html>denied</html>") << true;
+        QTest::newRow("envelope 401") << QByteArray("200 OK") << QByteArray(R"({"code":401,"msg":"登录已失效"})") << true;
+        QTest::newRow("envelope \"401\"") << QByteArray("200 OK") << QByteArray(R"({"code":"401","msg":"x"})") << true;
+        QTest::newRow("envelope 403") << QByteArray("200 OK") << QByteArray(R"({"code":403,"msg":"签名错误"})") << false;
+        QTest::newRow("HTTP 500") << QByteArray("500 Internal Server Error") << QByteArray("{}") << false;
+        QTest::newRow("envelope 200") << QByteArray("200 OK") << QByteArray(R"({"code":200,"data":{"list":[]}})") << false;
+    }
+    void tokenRejectionIsReadFromEveryAnswer()
+    {
+        QFETCH(QByteArray, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, signsOut);
+        QTcpServer responder;
+        QVERIFY(responder.listen(QHostAddress::LocalHost));
+        connect(&responder, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *socket = responder.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, status, body] {
+                socket->readAll();
+                socket->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                              "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                socket->disconnectFromHost();
+            });
+        });
+        AppConfig config = configFor(m_server);
+        config.set(QStringLiteral("backend_url"), QStringLiteral("http://127.0.0.1:%1").arg(responder.serverPort()));
+        AppContext context(config, std::make_unique<PreferencesStore>(newPrefsPath()));
+        AuthNotifier &login = context.loginProvider();
+        QVERIFY(waitRestored(login));
+        backend::LoginRsp rsp;
+        rsp.userInfo.uid = QStringLiteral("77");
+        rsp.userInfo.phone = QStringLiteral("13912345678");
+        rsp.userInfo.token = QStringLiteral("token-of-this-session");
+        QCoro::waitFor(context.storageService().writeToken(rsp.userInfo.token));
+        QCoro::waitFor(login.login(rsp));
+        QVERIFY(login.value().isLoggedIn);
+
+        // The answer is judged before the request completes.
+        QCoro::waitFor(context.apiService().getDeviceList());
+        QCOMPARE(login.takeSessionNotice(), signsOut ? AuthNotifier::kTokenRejectedNotice : QString());
+        if (signsOut) {
+            QVERIFY(waitLoginState(login, false));
+            QCOMPARE(login.lastPhone(), rsp.userInfo.phone);
+        } else {
+            QVERIFY(login.value().isLoggedIn);
+        }
+    }
 };
 
 QTEST_MAIN(AuthServiceTest)
