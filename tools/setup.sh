@@ -10,7 +10,7 @@ ZELKO_PACKAGES=(
   cmake ninja-build ccache g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
   qt6-websockets-dev qt6-multimedia-dev libqt6multimedia6 qt6-svg-dev qt6-httpserver-dev
-  qcoro-qt6-dev qtkeychain-qt6-dev libyaml-cpp-dev nlohmann-json3-dev libqrencode-dev libssl-dev
+  qcoro-qt6-dev qtkeychain-qt6-dev libyaml-cpp-dev nlohmann-json3-dev libqrencode-dev libssl-dev qt6-translations-l10n
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   unicode-data fonts-noto-cjk fonts-wqy-microhei fonts-noto-color-emoji python3
   dbus gnome-keyring xvfb xauth curl

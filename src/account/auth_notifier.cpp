@@ -50,9 +50,12 @@ QCoro::Task<void> AuthNotifier::_restore()
         else
             rsp = backend::LoginRsp::fromJson(document.object(), &why);
         if (rsp) {
-            // The IM login runs on its own; its outcome changes nothing here.
-            m_tim().login(rsp->userInfo.chatId, rsp->userInfo.userSig);
+            // The IM login runs on its own. Signed in first: a refusal of the
+            // stored signature (reported by the IM core) ends this session.
+            const QString chatId = rsp->userInfo.chatId;
+            const QString userSig = rsp->userInfo.userSig;
             set(LoginState{true, std::move(rsp)});
+            m_tim().login(chatId, userSig);
         } else {
             // A damaged record: start signed out and drop it, so the next
             // start does not trip over it again.
@@ -88,12 +91,27 @@ QCoro::Task<void> AuthNotifier::logout()
 {
     QPointer<AuthNotifier> self(this);
     ++m_generation;
+    m_signingOut = true;
+    if (value().data)
+        m_lastPhone = value().data->userInfo.phone;
     m_tim().logout();
     co_await m_storage.remove();
     if (!self)
         co_return;
     m_storage.clearLastLoginUid();
+    m_signingOut = false;
     publish(LoginState{});
+}
+
+void AuthNotifier::endSession(const QString &notice, const std::optional<QString> &token)
+{
+    if (!value().isLoggedIn || m_signingOut)
+        return;
+    if (token && (!value().data || value().data->userInfo.token != *token))
+        return;
+    qCInfo(lcAccount).noquote() << "the session is no longer accepted; signing out: " + notice;
+    m_sessionNotice = notice;
+    logout();
 }
 
 QCoro::Task<void> AuthNotifier::updateUserInfo(backend::UserInfo userInfo)

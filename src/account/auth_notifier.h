@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace zelko {
 
@@ -23,6 +24,11 @@ class AuthNotifier : public State<LoginState>
 {
     Q_OBJECT
 public:
+    // Shown on the login screen when the IM service refuses the stored
+    // signature, and when the backend no longer accepts the token.
+    static inline const QString kSignatureRefusedNotice = QStringLiteral("登录已过期，请重新登录");
+    static inline const QString kTokenRejectedNotice = QStringLiteral("登录已失效，请重新登录");
+
     // `tim` gives the IM core on demand (it is created lazily by the context).
     AuthNotifier(StorageService &storage, std::function<TimService &()> tim, QObject *parent = nullptr);
 
@@ -38,6 +44,18 @@ public:
     // Replaces the signed-in user's account record (after a profile change).
     QCoro::Task<void> updateUserInfo(backend::UserInfo userInfo);
 
+    // The services no longer accept the session: signs out as logout does and
+    // leaves `notice` for the login screen. Only once: nothing happens while
+    // signed out or already signing out, nor - when `token` is given - when
+    // the session's token is another one (an answer to a request of an
+    // earlier session).
+    void endSession(const QString &notice, const std::optional<QString> &token = std::nullopt);
+    // The notice of a session that ended by itself, once ("" when none).
+    QString takeSessionNotice() { return std::exchange(m_sessionNotice, QString()); }
+    // The phone of the last user who signed out in this run (the login
+    // screen keeps it in its phone field).
+    QString lastPhone() const { return m_lastPhone; }
+
 signals:
     void restored();
 
@@ -48,6 +66,9 @@ private:
     StorageService &m_storage;
     std::function<TimService &()> m_tim;
     bool m_restored = false;
+    bool m_signingOut = false;
+    QString m_sessionNotice;
+    QString m_lastPhone;
     // Bumped by every login, logout and update: an automatic sign-in that
     // finishes after one of them leaves the state alone.
     int m_generation = 0;

@@ -26,6 +26,17 @@ constexpr int kSmsForRecovery = 2;
 AuthService::AuthService(ApiServiceWithLogging &api, AuthNotifier &auth, TimService &tim, QObject *parent)
     : QObject(parent), m_api(api), m_auth(auth), m_tim(tim)
 {
+    if (!m_auth.value().isLoggedIn)
+        m_phone.set(m_auth.lastPhone());
+    connect(&m_auth, &StateSignals::changed, this, &AuthService::_onLoginStateChanged);
+}
+
+void AuthService::_onLoginStateChanged()
+{
+    _reset();
+    const QString phone = m_auth.lastPhone();
+    if (!m_auth.value().isLoggedIn && !phone.isEmpty())
+        m_phone.set(phone);
 }
 
 AuthService::~AuthService() = default;
@@ -88,12 +99,32 @@ QCoro::Task<std::optional<QString>> AuthService::login()
 QCoro::Task<std::optional<QString>> AuthService::_login(std::optional<QString> password, int type,
                                                         std::optional<QString> verifyCode)
 {
+    // One login at a time: a second click or Enter sends nothing while the
+    // first waits for its answer (and, after a success, for the IM login).
+    if (m_submitting.value())
+        co_return std::nullopt;
+    m_submitting.set(true);
+    QPointer<AuthService> self(this);
+    auto run = _sendLogin(std::move(password), type, std::move(verifyCode));
+    std::optional<QString> outcome = co_await std::move(run);
+    if (self)
+        m_submitting.set(false);
+    co_return outcome;
+}
+
+QCoro::Task<std::optional<QString>> AuthService::_sendLogin(std::optional<QString> password, int type,
+                                                            std::optional<QString> verifyCode)
+{
     QPointer<AuthService> self(this);
     const QString phone = m_phone.value();
     auto request = m_api.login(password, phone, type, verifyCode);
     const auto result = co_await std::move(request);
-    if (!self || !result.ok())
-        co_return std::nullopt; // no answer: the wrapper has logged why
+    if (!self)
+        co_return std::nullopt;
+    if (!result.ok()) {
+        emit failureNotice(kNetworkNotice); // the wrapper has logged why
+        co_return std::nullopt;
+    }
     const auto &envelope = result.value();
     if (!envelope)
         co_return std::nullopt;
@@ -138,19 +169,27 @@ QCoro::Task<void> AuthService::_sendSmsCode(int type, Countdown &countdown)
         co_return;
     // One request per 60 seconds: nothing is sent while the countdown runs or
     // while the previous request waits for its answer.
-    bool &pending = type == kSmsForLogin ? m_loginSmsPending : m_recoverySmsPending;
-    if (countdown.isRunning() || pending)
+    State<bool> &pending = type == kSmsForLogin ? m_loginSmsPending : m_recoverySmsPending;
+    if (countdown.isRunning() || pending.value())
         co_return;
-    pending = true;
+    pending.set(true);
     QPointer<AuthService> self(this);
     const QString phone = m_phone.value();
     auto request = m_api.sendSmsCode(phone, type);
     const auto result = co_await std::move(request);
     if (!self)
         co_return;
-    pending = false;
-    if (!result.ok() || result.value().value(QStringLiteral("code")).toInt(-1) != 200)
+    pending.set(false);
+    if (!result.ok()) {
+        emit failureNotice(kNetworkNotice);
         co_return;
+    }
+    if (result.value().value(QStringLiteral("code")).toInt(-1) != 200) {
+        // Too frequent, an unknown phone for recovery, ...: the backend says which.
+        const QString message = result.value().value(QStringLiteral("msg")).toString();
+        emit failureNotice(message.isEmpty() ? kSmsRefusedNotice : message);
+        co_return;
+    }
     m_code.set({});
     countdown.start();
 }
@@ -163,6 +202,9 @@ QCoro::Task<std::optional<QString>> AuthService::findPassword()
     const bool confirmOk = checkPasswordFormat(m_confirm.value(), m_confirmError);
     if (!phoneOk || !codeOk || !passwordOk || !confirmOk)
         co_return std::nullopt;
+    if (m_submitting.value())
+        co_return std::nullopt;
+    m_submitting.set(true);
     QPointer<AuthService> self(this);
     const QString password = m_password.value();
     const QString confirm = m_confirm.value();
@@ -170,8 +212,13 @@ QCoro::Task<std::optional<QString>> AuthService::findPassword()
     const QString code = m_code.value();
     auto request = m_api.forgetPassword(password, confirm, phone, code);
     const auto result = co_await std::move(request);
-    if (!self || !result.ok())
+    if (!self)
         co_return std::nullopt;
+    m_submitting.set(false);
+    if (!result.ok()) {
+        emit failureNotice(kNetworkNotice);
+        co_return std::nullopt;
+    }
     const QJsonObject answer = result.value();
     if (answer.value(QStringLiteral("code")).toInt(-1) == 200) {
         _reset();

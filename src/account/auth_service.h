@@ -32,6 +32,10 @@ public:
     static inline const QString kPhoneError = QStringLiteral("请输入正确的手机号码");
     static inline const QString kCodeError = QStringLiteral("请输入正确的验证码");
     static inline const QString kPasswordError = QStringLiteral("请输入正确的密码格式");
+    // Shown when a login, SMS or recovery request got no answer.
+    static inline const QString kNetworkNotice = QStringLiteral("网络连接失败，请检查网络后重试");
+    // Shown when the backend refuses an SMS code without saying why.
+    static inline const QString kSmsRefusedNotice = QStringLiteral("验证码发送失败，请稍后重试");
 
     AuthService(ApiServiceWithLogging &api, AuthNotifier &auth, TimService &tim, QObject *parent = nullptr);
     ~AuthService() override;
@@ -55,6 +59,12 @@ public:
     State<bool> &passwordVisibleProvider() { return m_passwordVisible; }
     Countdown &smsCountdownProvider() { return m_smsCountdown; }
     Countdown &findPasswordSmsCountdownProvider() { return m_findPasswordCountdown; }
+    // A request is on its way: a login or a recovery (one at a time), a login
+    // SMS code, a recovery SMS code. A second request of the same kind is not
+    // sent meanwhile.
+    State<bool> &submittingProvider() { return m_submitting; }
+    State<bool> &loginSmsPendingProvider() { return m_loginSmsPending; }
+    State<bool> &findPasswordSmsPendingProvider() { return m_recoverySmsPending; }
 
     QCoro::Task<std::optional<QString>> passwordLogin();
     // The SMS-code login.
@@ -72,9 +82,19 @@ public:
     void clearPasswordError() { m_passwordError.set({}); }
     void clearConfirmPasswordError() { m_confirmError.set({}); }
 
+signals:
+    // A failure the screen shows as a red notice: no answer to a login, SMS
+    // or recovery request, or an SMS code the backend refused (its message).
+    void failureNotice(const QString &text);
+
 private:
+    // Signed in or out: the secrets typed for the last login go; after a
+    // sign-out the phone of the user who left is kept.
+    void _onLoginStateChanged();
     QCoro::Task<std::optional<QString>> _login(std::optional<QString> password, int type,
                                                std::optional<QString> verifyCode);
+    QCoro::Task<std::optional<QString>> _sendLogin(std::optional<QString> password, int type,
+                                                   std::optional<QString> verifyCode);
     QCoro::Task<void> _sendSmsCode(int type, Countdown &countdown);
     void _reset();
     bool checkPhone();
@@ -97,8 +117,9 @@ private:
     State<bool> m_passwordVisible{false};
     Countdown m_smsCountdown;
     Countdown m_findPasswordCountdown;
-    bool m_loginSmsPending = false;
-    bool m_recoverySmsPending = false;
+    State<bool> m_submitting{false};
+    State<bool> m_loginSmsPending{false};
+    State<bool> m_recoverySmsPending{false};
     std::function<TimUserService &()> m_userService;
     std::function<TimFriendGroupService &()> m_friendGroupService;
 };

@@ -3,6 +3,7 @@
 // host) a blank secondary window.
 
 #include "app/my_app.h"
+#include "app/qt_translations.h"
 #include "common/app_config.h"
 #include "common/logging.h"
 #include "backend/api_service_with_logging.h"
@@ -15,13 +16,18 @@
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QScreen>
+#include <QTimer>
 
 #include <cstdio>
 
 using namespace zelko;
 
 namespace {
+
+// How long the window waits for the stored login record before it opens.
+constexpr std::chrono::milliseconds kRestoreWaitCap{800};
 
 void showCentred(QWidget &window, const QSize &size)
 {
@@ -44,6 +50,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("zelko"));
     QApplication::setOrganizationName(QStringLiteral("zelko"));
     installLogFormat();
+    // One locale: Simplified Chinese (dates, numbers, the toolkit's texts).
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Zelko desktop client"));
@@ -100,16 +108,27 @@ int main(int argc, char *argv[])
             AppContext *shared = context.get();
             QObject::connect(root.get(), &MyApp::firstFrame, root.get(),
                              [shared] { shared->apiService().init(); }, Qt::SingleShotConnection);
+            // Qt's own Chinese texts are needed by the first context menu or
+            // dialog, not by the first frame.
+            QObject::connect(root.get(), &MyApp::firstFrame, &app,
+                             [&app] { installQtTranslations(app); }, Qt::SingleShotConnection);
         }
         // The automatic sign-in reads the encrypted login record first, so the
-        // window opens straight on the screen of the login state.
+        // window opens straight on the screen of the login state - unless the
+        // keychain is slow to answer (locked, asking for a password): then
+        // the window opens after a short wait and follows the login state
+        // when the answer comes.
         AuthNotifier &auth = context->loginProvider();
         if (auth.isRestored()) {
             showCentred(*root, QSize(1000, 700));
         } else {
             QWidget *shown = root.get();
-            QObject::connect(&auth, &AuthNotifier::restored, shown,
-                             [shown] { showCentred(*shown, QSize(1000, 700)); }, Qt::SingleShotConnection);
+            const auto showOnce = [shown] {
+                if (!shown->isVisible())
+                    showCentred(*shown, QSize(1000, 700));
+            };
+            QObject::connect(&auth, &AuthNotifier::restored, shown, showOnce, Qt::SingleShotConnection);
+            QTimer::singleShot(kRestoreWaitCap, shown, showOnce);
         }
         window = std::move(root);
     }

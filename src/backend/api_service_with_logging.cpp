@@ -4,6 +4,7 @@
 #include "backend/api_log.h"
 #include "backend/http_client.h"
 #include "backend/request_steps.h"
+#include "backend/token_rejection_step.h"
 #include "backend/token_store.h"
 #include "platform/platform_info.h"
 #include "platform/preferences_store.h"
@@ -114,6 +115,11 @@ QCoro::Task<void> ApiServiceWithLogging::init()
     apiClient->addStep(std::make_shared<DeviceStep>());
     apiClient->addStep(std::make_shared<SigningStep>(m_config.headerSignSecret(), m_config.paramSignSecret(),
                                                      m_config.projectDir()));
+    QPointer<ApiServiceWithLogging> guard(this);
+    apiClient->addStep(std::make_shared<TokenRejectionStep>([guard](const QString &token) {
+        if (guard)
+            emit guard->tokenRejected(token);
+    }));
     auto uploadClient = std::make_shared<HttpClient>(HttpClient::Options{baseUrl, m_uploadTimeout, m_uploadTimeout});
     for (const std::shared_ptr<RequestStep> &step : apiClient->steps())
         uploadClient->addStep(step);

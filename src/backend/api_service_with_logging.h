@@ -106,6 +106,9 @@ public:
 
 signals:
     void initialized();
+    // An answer said that `token`, which the request carried, is no longer
+    // valid (HTTP 401 or envelope code 401).
+    void tokenRejected(const QString &token);
 
 private:
     // What a wrapper needs to call an endpoint: the endpoint class (once init

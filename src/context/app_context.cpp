@@ -38,7 +38,12 @@ StorageService &AppContext::storageService()
 ApiServiceWithLogging &AppContext::apiService()
 {
     return lazy(m_apiService, [this] {
-        return std::make_unique<ApiServiceWithLogging>(m_config, *m_preferences, storageService());
+        auto api = std::make_unique<ApiServiceWithLogging>(m_config, *m_preferences, storageService());
+        // A token the backend no longer accepts ends the session that holds it.
+        QObject::connect(api.get(), &ApiServiceWithLogging::tokenRejected, api.get(), [this](const QString &token) {
+            loginProvider().endSession(AuthNotifier::kTokenRejectedNotice, token);
+        });
+        return api;
     });
 }
 
@@ -102,6 +107,10 @@ TimService &AppContext::timService()
                 currentConversationProvider().set(std::nullopt);
             },
         });
+        // A refused signature leaves no way back to the IM service: sign out.
+        QObject::connect(tim.get(), &TimService::loginRefused, tim.get(), [this] {
+            loginProvider().endSession(AuthNotifier::kSignatureRefusedNotice);
+        });
         return tim;
     });
 }
@@ -134,6 +143,11 @@ TimSendMsgBodyService &AppContext::timSendMsgBodyService()
 State<std::optional<ImMessage>> &AppContext::replyMessageProvider()
 {
     return lazy(m_replyMessageProvider, [] { return std::make_unique<State<std::optional<ImMessage>>>(); });
+}
+
+State<ImConnectionState> &AppContext::imConnectionProvider()
+{
+    return timService().imConnectionProvider();
 }
 
 State<std::optional<ImConversation>> &AppContext::currentConversationProvider()

@@ -4,6 +4,7 @@
 #include "account/login_state.h"
 #include "common/app_config.h"
 #include "common/state.h"
+#include "im/im_connection_state.h"
 #include "im/records/im_types.h"
 
 #include <memory>
@@ -59,6 +60,8 @@ public:
     // The IM service client (RemoteImSdk to the "im_url" setting) and the IM core.
     ImSdk &imSdk();
     TimService &timService();
+    // The IM session as the chat screens show it (held by the IM core).
+    State<ImConnectionState> &imConnectionProvider();
     // The open conversation; the presence map (status type by user ID).
     State<std::optional<ImConversation>> &currentConversationProvider();
     State<QMap<QString, ImUserStatus>> &userStatusProvider();

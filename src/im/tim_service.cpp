@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QSet>
 
+#include <algorithm>
+
 namespace zelko {
 
 using namespace Qt::Literals::StringLiterals;
@@ -27,6 +29,9 @@ TimService::TimService(ImSdk &sdk, Options options, State<std::optional<ImConver
     m_typingReset.setSingleShot(true);
     m_typingReset.setInterval(m_options.typingResetMs);
     connect(&m_typingReset, &QTimer::timeout, this, [this] { m_inputting.set(false); });
+    m_loginRetryMs = m_options.loginRetryInitialMs;
+    m_loginRetry.setSingleShot(true);
+    connect(&m_loginRetry, &QTimer::timeout, this, &TimService::_retryLogin);
 }
 
 TimService::~TimService()
@@ -72,6 +77,11 @@ QCoro::Task<bool> TimService::login(const std::optional<QString> &userIDArg,
     const QString userID = *userIDArg;
     const QString userSig = *userSigArg;
     QPointer<TimService> self(this);
+    m_wanted = WantedLogin{userID, userSig};
+    m_loginRetry.stop();
+    const int attempt = ++m_loginAttempt;
+    m_loginRunning = true;
+    m_connection.set(ImConnectionState{ImConnectionState::Status::connecting, 0, {}});
 
     co_await initSdk();
     if (!self)
@@ -87,6 +97,7 @@ QCoro::Task<bool> TimService::login(const std::optional<QString> &userIDArg,
         if (!loggedInUser.isEmpty() && loggedInUser == userID) {
             _setLoggedInUser(userID);
             _installListeners();
+            _finishLogin(attempt, ImCode::Ok, {});
             co_return true;
         }
         co_await m_sdk.logout();
@@ -95,6 +106,7 @@ QCoro::Task<bool> TimService::login(const std::optional<QString> &userIDArg,
         _setLoggedInUser(QString());
     } else if (status == ImLoginStatus::Logining) {
         qCInfo(lcIm) << "im service 登录中";
+        _finishLogin(attempt, ImCode::LoginInProgress, u"another login is in progress"_s);
         co_return false;
     }
 
@@ -104,12 +116,64 @@ QCoro::Task<bool> TimService::login(const std::optional<QString> &userIDArg,
         co_return false;
     if (!result.ok()) {
         qCInfo(lcIm).noquote() << u"im service 登录失败 "_s + result.desc;
+        _finishLogin(attempt, result.code, result.desc);
         co_return false;
     }
     qCInfo(lcIm).noquote() << u"im service 登录成功 "_s + result.desc;
     _setLoggedInUser(userID);
     _installListeners();
+    _finishLogin(attempt, ImCode::Ok, {});
     co_return true;
+}
+
+namespace {
+
+// Failures that a later attempt can overcome: the service was not reachable.
+bool lackOfConnection(int code)
+{
+    return code == ImCode::NotConnected || code == ImCode::ConnectionLost || code == ImCode::Timeout ||
+           code == ImCode::LoginInProgress;
+}
+
+// The service refused the credentials themselves: no attempt will succeed.
+bool signatureRefused(int code)
+{
+    return code == ImCode::UserSigInvalid || code == ImCode::UserSigExpired || code == ImCode::UnknownUser;
+}
+
+} // namespace
+
+void TimService::_finishLogin(int attempt, int code, const QString &desc)
+{
+    if (attempt != m_loginAttempt)
+        return; // a later login or a logout took over
+    m_loginRunning = false;
+    if (code == ImCode::Ok) {
+        m_sessionUp = true;
+        m_loginRetryMs = m_options.loginRetryInitialMs;
+        m_connection.set(ImConnectionState{ImConnectionState::Status::connected, 0, {}});
+        return;
+    }
+    m_sessionUp = false;
+    m_connection.set(ImConnectionState{ImConnectionState::Status::failed, code, desc});
+    if (lackOfConnection(code)) {
+        qCInfo(lcIm) << "IM login will be tried again in" << m_loginRetryMs << "ms or once connected";
+        m_loginRetry.start(m_loginRetryMs);
+        m_loginRetryMs = std::min(m_loginRetryMs * 2, m_options.loginRetryMaxMs);
+        return;
+    }
+    m_wanted.reset();
+    if (signatureRefused(code))
+        emit loginRefused(code);
+}
+
+void TimService::_retryLogin()
+{
+    if (!m_wanted || m_loginRunning)
+        return;
+    m_loginRetry.stop();
+    const WantedLogin wanted = *m_wanted;
+    login(wanted.userID, wanted.userSig);
 }
 
 QCoro::Task<void> TimService::logout()
@@ -119,6 +183,13 @@ QCoro::Task<void> TimService::logout()
         m_chat.resetUserState();
     QPointer<TimService> self(this);
     _setLoggedInUser(QString());
+    m_wanted.reset();
+    m_loginRetry.stop();
+    ++m_loginAttempt;
+    m_loginRunning = false;
+    m_sessionUp = false;
+    m_loginRetryMs = m_options.loginRetryInitialMs;
+    m_connection.set(ImConnectionState{});
     co_await m_sdk.logout();
     if (!self)
         co_return;
@@ -191,17 +262,29 @@ bool TimService::isListening() const
 void TimService::onConnecting()
 {
     qCInfo(lcIm) << "连接中...";
+    if (m_wanted && !m_loginRunning)
+        m_connection.set(ImConnectionState{ImConnectionState::Status::connecting, 0, {}});
 }
 
 void TimService::onConnectSuccess()
 {
     qCInfo(lcIm) << "连接成功";
+    if (!m_wanted || m_loginRunning)
+        return;
+    if (m_sessionUp) {
+        // The SDK logs a session that was up in again by itself.
+        m_connection.set(ImConnectionState{ImConnectionState::Status::connected, 0, {}});
+        return;
+    }
+    // A login that failed for lack of a connection goes now, not after its back-off.
+    _retryLogin();
 }
 
 void TimService::onConnectFailed(int code, const QString &desc)
 {
-    Q_UNUSED(code)
     qCInfo(lcIm).noquote() << u"连接失败: "_s + desc;
+    if (m_wanted && !m_loginRunning)
+        m_connection.set(ImConnectionState{ImConnectionState::Status::failed, code, desc});
 }
 
 void TimService::onKickedOffline()
@@ -212,6 +295,15 @@ void TimService::onKickedOffline()
 void TimService::onUserSigExpired()
 {
     qCInfo(lcIm) << "票据过期";
+    // A refusal of a login attempt is reported by the attempt itself; this is
+    // the SDK's own re-login of a session that was up.
+    if (!m_sessionUp || m_loginRunning)
+        return;
+    m_sessionUp = false;
+    m_wanted.reset();
+    m_connection.set(ImConnectionState{ImConnectionState::Status::failed, ImCode::UserSigExpired,
+                                       u"the user signature has expired"_s});
+    emit loginRefused(ImCode::UserSigExpired);
 }
 
 void TimService::onUserStatusChanged(const QList<ImUserStatus> &statuses)

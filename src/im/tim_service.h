@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/state.h"
+#include "im/im_connection_state.h"
 #include "im/records/im_types.h"
 #include "im/sdk/im_listeners.h"
 
@@ -42,6 +43,10 @@ public:
     {
         QString appId;           // the IM application ID (a setting)
         int typingResetMs = 1000; // how long one typing indicator shows
+        // A login that failed for lack of a connection is tried again when the
+        // connection comes up, or after this back-off (doubled up to the ceiling).
+        int loginRetryInitialMs = 1000;
+        int loginRetryMaxMs = 30000;
     };
 
     // `currentConversation` is the open conversation (the conversation list's
@@ -61,8 +66,12 @@ public:
     // already (same user: listeners reinstalled, no new login) or after a
     // fresh login (another logged-in user is logged out first). False when an
     // argument is missing, the SDK is still logging in, or the login fails.
+    // A login that failed for lack of a connection is kept (user and
+    // signature, in memory only) and tried again until it succeeds, is
+    // refused, or a logout or another login replaces it.
     QCoro::Task<bool> login(const std::optional<QString> &userID, const std::optional<QString> &userSig);
-    // Logs out of the SDK (waited for), then removes the listeners.
+    // Logs out of the SDK (waited for), then removes the listeners. A login
+    // waiting to be tried again is dropped.
     QCoro::Task<void> logout();
 
     void removeAdvancedMsgListener();
@@ -77,6 +86,8 @@ public:
     // The peer of the open one-to-one conversation is typing; true for a
     // while after each typing indicator.
     State<bool> &inputtingProvider() { return m_inputting; }
+    // The IM session: connecting, connected, or failed with the reason.
+    State<ImConnectionState> &imConnectionProvider() { return m_connection; }
 
     // Where the conversation and message events go, and what forgets the
     // signed-in user's chat state; given once by the state container (the
@@ -120,7 +131,22 @@ signals:
     // Per-user state of the other services is dropped on it.
     void loggedInUserChanged(const QString &userID);
 
+signals:
+    // The IM service refused the user's signature (invalid, expired, or no
+    // such user): the IM session cannot come back with it.
+    void loginRefused(int code);
+
 private:
+    struct WantedLogin
+    {
+        QString userID;
+        QString userSig; // never logged
+    };
+    // Publishes the outcome of login attempt `attempt` (ignored once a later
+    // login or a logout superseded it) and schedules the next try when the
+    // failure was a lack of connection.
+    void _finishLogin(int attempt, int code, const QString &desc);
+    void _retryLogin();
     void _installListeners();
     void _startChatLoads();
     void _setTyping();
@@ -135,6 +161,13 @@ private:
     State<UserStatusMap> &m_userStatus;
     State<bool> m_inputting{false};
     QTimer m_typingReset;
+    State<ImConnectionState> m_connection;
+    std::optional<WantedLogin> m_wanted; // the session the user is signed in for
+    int m_loginAttempt = 0;
+    bool m_loginRunning = false;
+    bool m_sessionUp = false;
+    QTimer m_loginRetry;
+    int m_loginRetryMs = 0;
 
     bool m_initialised = false;
     bool m_conversationListener = false;

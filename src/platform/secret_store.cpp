@@ -69,21 +69,28 @@ QString SecretStore::scopedKey(const QString &key) const
     return m_scope + QLatin1Char('/') + key;
 }
 
-void SecretStore::fallBackToSession(const QString &reason)
+void SecretStore::keychainFailed(const QString &reason)
 {
-    if (m_sessionOnly)
-        return;
-    m_sessionOnly = true;
-    qCWarning(lcPlatform).noquote()
-        << "no keychain reachable (" + reason + "): credentials are kept for this session only";
+    if (!m_keychainFailing)
+        qCWarning(lcPlatform).noquote()
+            << "the keychain did not answer (" + reason + "): credentials are kept for this session until it does";
+    m_keychainFailing = true;
+}
+
+void SecretStore::keychainAnswered()
+{
+    if (m_keychainFailing)
+        qCInfo(lcPlatform) << "the keychain answers again: credentials are stored at rest";
+    m_keychainFailing = false;
 }
 
 #ifdef Q_OS_WIN
 
 QCoro::Task<std::optional<QString>> SecretStore::read(QString key)
 {
-    if (m_sessionOnly)
-        co_return m_session.contains(key) ? std::optional(m_session.value(key)) : std::nullopt;
+    // A value this session could not encrypt is the newest one.
+    if (m_session.contains(key))
+        co_return m_session.value(key);
     const auto stored = m_preferences.getString(key);
     if (!stored || !stored->startsWith(kProtectedPrefix))
         co_return std::nullopt;
@@ -97,14 +104,14 @@ QCoro::Task<std::optional<QString>> SecretStore::read(QString key)
 
 QCoro::Task<void> SecretStore::write(QString key, QString value)
 {
-    if (!m_sessionOnly) {
-        if (const auto blob = protect(value.toUtf8())) {
-            m_preferences.setString(key, kProtectedPrefix + QString::fromLatin1(blob->toBase64()));
-            co_return;
-        }
-        fallBackToSession(QStringLiteral("DPAPI refused to encrypt"));
-        m_preferences.remove(key);
+    if (const auto blob = protect(value.toUtf8())) {
+        m_preferences.setString(key, kProtectedPrefix + QString::fromLatin1(blob->toBase64()));
+        m_session.remove(key);
+        keychainAnswered();
+        co_return;
     }
+    keychainFailed(QStringLiteral("DPAPI refused to encrypt"));
+    m_preferences.remove(key);
     m_session.insert(key, value);
 }
 
@@ -117,53 +124,75 @@ QCoro::Task<void> SecretStore::remove(QString key)
 
 #else
 
+namespace {
+
+QString failureOf(transport::KeychainAnswer::Status status)
+{
+    using Status = transport::KeychainAnswer::Status;
+    switch (status) {
+    case Status::TimedOut:
+        return QStringLiteral("time-out");
+    case Status::Unreachable:
+        return QStringLiteral("unreachable");
+    default:
+        return QStringLiteral("failed");
+    }
+}
+
+} // namespace
+
 QCoro::Task<std::optional<QString>> SecretStore::read(QString key)
 {
-    if (!m_sessionOnly) {
-        QPointer<SecretStore> self(this);
-        const transport::KeychainAnswer answer = co_await transport::module().readSecret(kService, scopedKey(key));
-        if (!self)
-            co_return std::nullopt;
-        using Status = transport::KeychainAnswer::Status;
-        if (answer.status == Status::Ok)
-            co_return answer.text;
-        if (answer.status == Status::NotFound)
-            co_return std::nullopt;
-        if (answer.status == Status::TimedOut)
-            fallBackToSession(QStringLiteral("time-out"));
-        else if (answer.status == Status::Unreachable)
-            fallBackToSession(QStringLiteral("read failed"));
-    }
-    co_return m_session.contains(key) ? std::optional(m_session.value(key)) : std::nullopt;
+    // A value this session could not store is the newest one; and while the
+    // keychain is failing, nothing waits on it (the next write tries it again).
+    if (m_session.contains(key) || m_keychainFailing)
+        co_return m_session.contains(key) ? std::optional(m_session.value(key)) : std::nullopt;
+    QPointer<SecretStore> self(this);
+    const transport::KeychainAnswer answer = co_await transport::module().readSecret(kService, scopedKey(key));
+    if (!self)
+        co_return std::nullopt;
+    using Status = transport::KeychainAnswer::Status;
+    if (answer.status == Status::Ok)
+        co_return answer.text;
+    if (answer.status == Status::TimedOut || answer.status == Status::Unreachable)
+        keychainFailed(failureOf(answer.status));
+    co_return std::nullopt;
 }
 
 QCoro::Task<void> SecretStore::write(QString key, QString value)
 {
-    if (!m_sessionOnly) {
-        QPointer<SecretStore> self(this);
-        const transport::KeychainAnswer answer =
-            co_await transport::module().writeSecret(kService, scopedKey(key), value);
-        if (!self)
-            co_return;
-        using Status = transport::KeychainAnswer::Status;
-        if (answer.status == Status::Ok) {
-            m_session.remove(key);
-            co_return;
-        }
-        fallBackToSession(answer.status == Status::TimedOut ? QStringLiteral("time-out") : QStringLiteral("write failed"));
+    QPointer<SecretStore> self(this);
+    const transport::KeychainAnswer answer = co_await transport::module().writeSecret(kService, scopedKey(key), value);
+    if (!self)
+        co_return;
+    if (answer.status == transport::KeychainAnswer::Status::Ok) {
+        m_session.remove(key);
+        keychainAnswered();
+        co_return;
     }
+    keychainFailed(failureOf(answer.status));
     m_session.insert(key, value);
 }
 
 QCoro::Task<void> SecretStore::remove(QString key)
 {
     m_session.remove(key);
-    if (m_sessionOnly)
-        co_return;
+    // The keychain is always asked, so that a removed credential cannot come
+    // back at the next start; while it is failing, nobody waits for it.
+    auto removal = _removeFromKeychain(key);
+    if (!m_keychainFailing)
+        co_await std::move(removal);
+}
+
+QCoro::Task<void> SecretStore::_removeFromKeychain(QString key)
+{
     QPointer<SecretStore> self(this);
     const transport::KeychainAnswer answer = co_await transport::module().removeSecret(kService, scopedKey(key));
-    if (self && answer.status == transport::KeychainAnswer::Status::TimedOut)
-        fallBackToSession(QStringLiteral("time-out"));
+    if (!self)
+        co_return;
+    using Status = transport::KeychainAnswer::Status;
+    if (answer.status == Status::TimedOut || answer.status == Status::Unreachable)
+        keychainFailed(failureOf(answer.status));
 }
 
 #endif

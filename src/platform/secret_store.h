@@ -18,9 +18,13 @@ class PreferencesStore;
 // - Elsewhere: the desktop keychain (Secret Service / KWallet through
 //   QtKeychain); nothing is written to the preferences store.
 //
-// When no keychain is reachable the secrets are kept in memory for this session
-// only (one warning is logged): they are never written in the clear, so the
-// next start finds nothing and the user signs in again.
+// When the keychain does not take a secret (unreachable, locked, timed out)
+// the secret is kept in memory for this session only (a warning is logged):
+// it is never written in the clear, so the next start finds nothing and the
+// user signs in again. One failure is not final: every write tries the
+// keychain again, and a write that succeeds makes the store persistent anew.
+// While the keychain is failing, reads are answered from memory without
+// waiting on it again.
 //
 // Secrets are scoped by the preferences file, so two stores (the app's and a
 // test's) never see each other's values.
@@ -37,16 +41,21 @@ public:
     QCoro::Task<void> write(QString key, QString value);
     QCoro::Task<void> remove(QString key);
 
-    // False once the keychain proved unreachable: secrets then last for this session only.
-    bool persistent() const { return !m_sessionOnly; }
+    // False while the keychain is failing (its last answer was a failure):
+    // the secrets written meanwhile last for this session only.
+    bool persistent() const { return !m_keychainFailing; }
 
 private:
     QString scopedKey(const QString &key) const;
-    void fallBackToSession(const QString &reason);
+    void keychainFailed(const QString &reason);
+    void keychainAnswered();
+#ifndef Q_OS_WIN
+    QCoro::Task<void> _removeFromKeychain(QString key);
+#endif
 
     PreferencesStore &m_preferences;
     QString m_scope;
-    bool m_sessionOnly = false;
+    bool m_keychainFailing = false;
     QHash<QString, QString> m_session;
 };
 

@@ -9,6 +9,7 @@
 
 #include "app/my_app.h"
 #include "account/auth_notifier.h"
+#include "account/auth_service.h"
 #include "common/app_config.h"
 #include "common/logging.h"
 #include "context/app_context.h"
@@ -17,6 +18,7 @@
 #include "ui/dialogs/input_dialog.h"
 #include "ui/dialogs/show_qrcode_dialog.h"
 #include "ui/dialogs/text_to_input.h"
+#include "ui/components/toast_util.h"
 #include "ui/theme/theme.h"
 
 #include <QApplication>
@@ -73,6 +75,25 @@ std::unique_ptr<QWidget> signedInRoot(AppContext &context)
     rsp.userInfo.chatId = QStringLiteral("demo_10001");
     context.loginProvider().set(LoginState{true, rsp});
     return std::make_unique<MyApp>(context);
+}
+
+// The login screen in one of its states: a mode, messages under the fields,
+// a notice.
+std::unique_ptr<QWidget> loginInState(AppContext &context, AuthMode mode, bool withMessages, const QString &notice)
+{
+    waitForRestore(context);
+    AuthService &auth = context.authService();
+    auth.authModeProvider().set(mode);
+    if (withMessages) {
+        auth.phoneErrorProvider().set(AuthService::kPhoneError);
+        auth.codeErrorProvider().set(AuthService::kCodeError);
+        auth.passwordErrorProvider().set(AuthService::kPasswordError);
+        auth.confirmPasswordErrorProvider().set(AuthService::kPasswordError);
+    }
+    auto root = std::make_unique<MyApp>(context);
+    if (!notice.isEmpty())
+        ToastUtil::show(root.get(), notice, false, std::chrono::minutes(1));
+    return root;
 }
 
 // What a multi-window host's secondary window shows: a blank page.
@@ -139,6 +160,14 @@ const std::vector<Screen> &screens()
 {
     static const std::vector<Screen> kScreens = {
         {QStringLiteral("login"), {1000, 700}, signedOutRoot},
+        {QStringLiteral("login-errors"), {1000, 700},
+         [](AppContext &c) { return loginInState(c, AuthMode::sms, true, {}); }},
+        {QStringLiteral("login-password"), {1000, 700},
+         [](AppContext &c) { return loginInState(c, AuthMode::password, true, {}); }},
+        {QStringLiteral("login-forget"), {1000, 700},
+         [](AppContext &c) { return loginInState(c, AuthMode::forget, true, {}); }},
+        {QStringLiteral("login-notice"), {1000, 700},
+         [](AppContext &c) { return loginInState(c, AuthMode::sms, false, AuthNotifier::kSignatureRefusedNotice); }},
         {QStringLiteral("home"), {1000, 700}, signedInRoot},
         {QStringLiteral("secondary"), {400, 700}, secondaryWindow},
         {QStringLiteral("input-dialog"), {}, inputDialog},

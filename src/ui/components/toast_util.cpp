@@ -53,13 +53,20 @@ bool Toast::eventFilter(QObject *watched, QEvent *event)
 
 void Toast::reposition()
 {
+    // As wide as the text on one line when that fits in 4/5 of the window;
+    // wrapped at that width otherwise. (A word-wrapping label's own size hint
+    // would wrap even a short text into a narrow pill.)
     const QWidget *window = parentWidget();
     const int maxWidth = qMax(120, window->width() * 4 / 5);
-    setMaximumWidth(maxWidth);
-    const QSize size = sizeHint().boundedTo(QSize(maxWidth, window->height()));
-    const int height = qMax(size.height(), heightForWidth(size.width()));
-    setGeometry((window->width() - size.width()) / 2,
-                qMax(0, window->height() - height - kBottomMargin), size.width(), height);
+    const QMargins margins = contentsMargins();
+    const int horizontal = margins.left() + margins.right() + 2 * margin();
+    const int vertical = margins.top() + margins.bottom() + 2 * margin();
+    const QRect text = fontMetrics().boundingRect(QRect(0, 0, maxWidth - horizontal, QWIDGETSIZE_MAX),
+                                                  Qt::TextWordWrap | Qt::AlignHCenter, this->text());
+    // One pixel of slack: the layout's line breaking rounds differently.
+    const int width = qMin(maxWidth, text.width() + horizontal + 1);
+    const int height = qMin(window->height(), qMax(text.height() + vertical, heightForWidth(width)));
+    setGeometry((window->width() - width) / 2, qMax(0, window->height() - height - kBottomMargin), width, height);
 }
 
 Toast *ToastUtil::show(QWidget *screen, const QString &text, bool success,

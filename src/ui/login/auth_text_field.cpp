@@ -29,7 +29,7 @@ QLabel *plainLabel(const QString &text, const QColor &color, int pixelSize)
 } // namespace
 
 AuthTextField::AuthTextField(const QString &label, login::Icon icon, QWidget *parent)
-    : QWidget(parent), m_box(new QWidget), m_edit(new QLineEdit),
+    : QWidget(parent), m_box(new QWidget), m_boxRow(new QHBoxLayout), m_edit(new QLineEdit),
       m_error(plainLabel({}, theme::failureRed(), 12))
 {
     auto *column = new QVBoxLayout(this);
@@ -38,7 +38,9 @@ AuthTextField::AuthTextField(const QString &label, login::Icon icon, QWidget *pa
 
     auto *caption = plainLabel(label, theme::hintGrey(), 13);
     caption->setObjectName(QStringLiteral("fieldLabel"));
+    caption->setBuddy(m_edit);
     column->addWidget(caption);
+    m_edit->setAccessibleName(label);
 
     auto *box = m_box;
     box->setObjectName(QStringLiteral("fieldBox"));
@@ -55,9 +57,16 @@ AuthTextField::AuthTextField(const QString &label, login::Icon icon, QWidget *pa
     editFont.setPixelSize(14);
     m_edit->setFont(editFont);
     row->addWidget(m_edit, 1);
-    column->addWidget(box);
+    m_boxRow->setSpacing(12);
+    m_boxRow->addWidget(box, 1);
+    column->addLayout(m_boxRow);
 
     m_error->setObjectName(QStringLiteral("fieldError"));
+    // The message's line stays reserved while it is empty.
+    m_error->setFixedHeight(m_error->fontMetrics().height());
+    QSizePolicy keepLine = m_error->sizePolicy();
+    keepLine.setRetainSizeWhenHidden(true);
+    m_error->setSizePolicy(keepLine);
     m_error->hide();
     column->addWidget(m_error);
 
@@ -96,6 +105,11 @@ void AuthTextField::setHint(const QString &hint)
     m_edit->setPlaceholderText(hint);
 }
 
+void AuthTextField::addBeside(QWidget *widget)
+{
+    m_boxRow->addWidget(widget, 0, Qt::AlignVCenter);
+}
+
 void AuthTextField::bind(State<QString> &input, State<QString> *error, std::function<void()> onEdit)
 {
     m_edit->setText(input.value());
@@ -113,6 +127,7 @@ void AuthTextField::bind(State<QString> &input, State<QString> *error, std::func
     const auto showError = [this, error] {
         m_error->setText(error->value());
         m_error->setVisible(!error->value().isEmpty());
+        m_edit->setAccessibleDescription(error->value());
     };
     showError();
     connect(error, &StateSignals::changed, this, showError);
@@ -131,7 +146,9 @@ void AuthTextField::makePassword(State<bool> &visible, std::function<void()> tog
         m_edit->setEchoMode(visible.value() ? QLineEdit::Normal : QLineEdit::Password);
         // An open eye while the text shows, a crossed-out eye otherwise.
         m_eye->setIcon(login::iconOf(visible.value() ? login::Icon::Eye : login::Icon::EyeOff, kIconSize));
-        m_eye->setToolTip(visible.value() ? QStringLiteral("隐藏密码") : QStringLiteral("显示密码"));
+        const QString action = visible.value() ? QStringLiteral("隐藏密码") : QStringLiteral("显示密码");
+        m_eye->setToolTip(action);
+        m_eye->setAccessibleName(action);
     };
     show();
     connect(&visible, &StateSignals::changed, this, show);

@@ -24,6 +24,10 @@ namespace zelko {
 namespace {
 
 constexpr QSize kNetworkIconSize(14, 14);
+// Between two fields of a form; each field has its message line below it.
+constexpr int kFieldSpacing = 6;
+constexpr int kFormMargin = 60;
+constexpr int kFormMaxWidth = 400;
 
 QLabel *plainLabel(const QString &objectName, int pixelSize, bool bold, const QColor &color)
 {
@@ -71,8 +75,15 @@ AuthView::AuthView(AppContext &context, QWidget *parent)
 
     connect(&m_auth.authModeProvider(), &StateSignals::changed, this, &AuthView::showMode);
     connect(&m_network, &StateSignals::changed, this, [this] { showNetworkStatus(true); });
+    connect(&m_auth, &AuthService::failureNotice, this, [this](const QString &text) { notify(text, false); });
     showMode();
     showNetworkStatus(false);
+
+    // A session that the services stopped accepting brought the user here:
+    // say why once the screen is in its window.
+    const QString sessionNotice = context.loginProvider().takeSessionNotice();
+    if (!sessionNotice.isEmpty())
+        QTimer::singleShot(0, this, [this, sessionNotice] { notify(sessionNotice, false); });
 }
 
 AuthView::~AuthView() = default;
@@ -87,11 +98,12 @@ QWidget *AuthView::buildFormPanel()
     panel->setPalette(palette);
 
     auto *outer = new QVBoxLayout(panel);
-    outer->setContentsMargins(60, 24, 60, 24);
+    outer->setContentsMargins(kFormMargin, 24, kFormMargin, 24);
     outer->addStretch(1);
 
     auto *content = new QWidget;
-    content->setMaximumWidth(400);
+    content->setObjectName(QStringLiteral("formColumn"));
+    content->setMaximumWidth(kFormMaxWidth);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -109,9 +121,14 @@ QWidget *AuthView::buildFormPanel()
     column->addSpacing(16);
     column->addWidget(buildBottomRow());
 
-    // Without an alignment the content takes the panel's width up to its
-    // 400 px and is centred: one width for every mode.
-    outer->addWidget(content);
+    // The content takes the panel's width up to its 400 px, one width for
+    // every mode, and is centred: two equal stretches share what is left.
+    auto *centred = new QHBoxLayout;
+    centred->setContentsMargins(0, 0, 0, 0);
+    centred->addStretch(1);
+    centred->addWidget(content, 1000);
+    centred->addStretch(1);
+    outer->addLayout(centred);
     outer->addStretch(1);
     return panel;
 }
@@ -159,20 +176,33 @@ AuthTextField *AuthView::confirmField()
     return field;
 }
 
-QPushButton *AuthView::codeButton(Countdown &countdown, QCoro::Task<void> (AuthService::*send)())
+QPushButton *AuthView::codeButton(Countdown &countdown, State<bool> &pending,
+                                  QCoro::Task<void> (AuthService::*send)())
 {
     auto *button = new FlatButton(FlatButton::outlined());
     button->setObjectName(QStringLiteral("codeButton"));
     button->setFixedSize(120, 50);
-    const auto show = [button, &countdown] {
-        const int left = countdown.value();
+    Countdown *counter = &countdown;
+    State<bool> *waiting = &pending;
+    // Enabled while no countdown runs and no code request waits for its answer.
+    const auto show = [button, counter, waiting] {
+        const int left = counter->value();
         button->setText(left < 1 ? QStringLiteral("获取验证码") : QString::number(left) + QStringLiteral("s后获取"));
-        button->setEnabled(left < 1);
+        button->setEnabled(left < 1 && !waiting->value());
     };
     show();
-    connect(&countdown, &StateSignals::changed, button, show);
+    connect(counter, &StateSignals::changed, button, show);
+    connect(waiting, &StateSignals::changed, button, show);
     connect(button, &QPushButton::clicked, this, [this, send] { (m_auth.*send)(); });
     return button;
+}
+
+void AuthView::disableWhileSubmitting(QPushButton *button)
+{
+    State<bool> *submitting = &m_auth.submittingProvider();
+    const auto show = [button, submitting] { button->setEnabled(!submitting->value()); };
+    show();
+    connect(submitting, &StateSignals::changed, button, show);
 }
 
 QPushButton *AuthView::primaryButton(const QString &text, int height)
@@ -189,19 +219,18 @@ QWidget *AuthView::buildSmsForm()
     form->setObjectName(QStringLiteral("smsForm"));
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    column->setSpacing(kFieldSpacing);
     column->addWidget(phoneField(QStringLiteral("手机号码"), login::Icon::Phone, QStringLiteral("输入手机号(登录即注册成功)")));
 
-    auto *codeRow = new QHBoxLayout;
-    codeRow->setSpacing(12);
     auto *code = codeField();
     connect(code, &AuthTextField::returnPressed, this, [this] { smsLogin(false); });
-    codeRow->addWidget(code, 1);
-    codeRow->addWidget(codeButton(m_auth.smsCountdownProvider(), &AuthService::sendLoginSmsCode), 0, Qt::AlignBottom);
-    column->addLayout(codeRow);
+    code->addBeside(codeButton(m_auth.smsCountdownProvider(), m_auth.loginSmsPendingProvider(),
+                               &AuthService::sendLoginSmsCode));
+    column->addWidget(code);
 
-    column->addSpacing(8);
+    column->addSpacing(4);
     auto *enter = primaryButton(QStringLiteral("进入系统 (登录即注册)"), 48);
+    disableWhileSubmitting(enter);
     connect(enter, &QPushButton::clicked, this, [this] { smsLogin(true); });
     column->addWidget(enter);
     column->addStretch(1);
@@ -214,7 +243,7 @@ QWidget *AuthView::buildPasswordForm()
     form->setObjectName(QStringLiteral("passwordForm"));
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    column->setSpacing(kFieldSpacing);
     column->addWidget(phoneField(QStringLiteral("手机号 或 用户ID"), login::Icon::Person, {}));
     auto *password = passwordField(QStringLiteral("登录密码"), {});
     connect(password, &AuthTextField::returnPressed, this, [this] { passwordLogin(false); });
@@ -225,6 +254,7 @@ QWidget *AuthView::buildPasswordForm()
     column->addWidget(forgot, 0, Qt::AlignRight);
 
     auto *enter = primaryButton(QStringLiteral("安全登录"), 48);
+    disableWhileSubmitting(enter);
     connect(enter, &QPushButton::clicked, this, [this] { passwordLogin(true); });
     column->addWidget(enter);
     column->addStretch(1);
@@ -237,15 +267,13 @@ QWidget *AuthView::buildForgetForm()
     form->setObjectName(QStringLiteral("forgetForm"));
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    column->setSpacing(kFieldSpacing);
     column->addWidget(phoneField(QStringLiteral("验证绑定手机号"), login::Icon::Phone, {}));
 
-    auto *codeRow = new QHBoxLayout;
-    codeRow->setSpacing(12);
-    codeRow->addWidget(codeField(), 1);
-    codeRow->addWidget(codeButton(m_auth.findPasswordSmsCountdownProvider(), &AuthService::sendFindPasswordSmsCode),
-                       0, Qt::AlignBottom);
-    column->addLayout(codeRow);
+    auto *code = codeField();
+    code->addBeside(codeButton(m_auth.findPasswordSmsCountdownProvider(), m_auth.findPasswordSmsPendingProvider(),
+                               &AuthService::sendFindPasswordSmsCode));
+    column->addWidget(code);
     column->addWidget(passwordField(QStringLiteral("新密码"), QStringLiteral("输入新密码")));
     column->addWidget(confirmField());
 
@@ -257,10 +285,11 @@ QWidget *AuthView::buildForgetForm()
     // Back to password login; the fields keep their contents.
     connect(back, &QPushButton::clicked, this, [this] { m_auth.authModeProvider().set(AuthMode::password); });
     auto *reset = primaryButton(QStringLiteral("重置密码"), 46);
+    disableWhileSubmitting(reset);
     connect(reset, &QPushButton::clicked, this, [this] { findPassword(); });
     buttons->addWidget(back, 1);
     buttons->addWidget(reset, 1);
-    column->addSpacing(8);
+    column->addSpacing(4);
     column->addLayout(buttons);
     column->addStretch(1);
     return form;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/auth_types.h"
+#include "common/state.h"
 #include "ui/components/toast_util.h"
 #include "ui/login/login_icons.h"
 
@@ -48,7 +49,9 @@ private:
     AuthTextField *codeField();
     AuthTextField *passwordField(const QString &label, const QString &hint);
     AuthTextField *confirmField();
-    QPushButton *codeButton(Countdown &countdown, QCoro::Task<void> (AuthService::*send)());
+    QPushButton *codeButton(Countdown &countdown, State<bool> &pending, QCoro::Task<void> (AuthService::*send)());
+    // The button is disabled while a login or recovery request runs.
+    void disableWhileSubmitting(QPushButton *button);
     QPushButton *primaryButton(const QString &text, int height);
     void showMode();
     // Shows the form of `mode`, building it the first time.

@@ -6,14 +6,20 @@
 #include "account/auth_service.h"
 #include "account/network_test_notifier.h"
 #include "account/storage_service.h"
+#include "backend/api_service_with_logging.h"
 #include "context/app_context.h"
+#include "im/sdk/im_error_codes.h"
 #include "im/tim_service.h"
+#include "platform/platform_info.h"
 #include "platform/preferences_store.h"
 #include "platform/secret_store.h"
 #include "sign_in_fixture.h"
+#include "../devserver/signed_api_client.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>
+#include <QJsonArray>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -21,6 +27,12 @@
 
 using namespace zelko;
 using namespace sign_in_fixture;
+
+namespace {
+// A demo account of the stand-in (--seed=demo) that no other test here changes.
+const QString kDemoPhone = QStringLiteral("13800000003");
+const QString kDemoPassword = QStringLiteral("zelko2024");
+} // namespace
 
 class AuthServiceTest : public QObject
 {
@@ -105,10 +117,12 @@ private slots:
         const QString prefs = newPrefsPath();
         auto context = makeContext(m_server, prefs);
         QVERIFY(waitRestored(context->loginProvider()));
-        if (!context->secretStore().persistent())
-            QSKIP("no keychain on this machine: credentials last for one session (run through test.sh)");
         const auto rsp = signInBySms(*context, newPhone());
         QVERIFY(rsp);
+        // The sign-in's writes are the first to reach the keychain: only now
+        // is it known whether the record outlives this context.
+        if (!context->secretStore().persistent())
+            QSKIP("no keychain on this machine: credentials last for one session (run through test.sh)");
         context->storageService().setBool(StorageService::kOnlineHide, true);
         context.reset();
 
@@ -381,6 +395,258 @@ private slots:
         AppContext offline(unreachable, std::make_unique<PreferencesStore>(newPrefsPath()));
         QCoro::waitFor(offline.networkTestProvider().runTest());
         QCOMPARE(offline.networkTestProvider().value(), NetworkStatus::failure);
+    }
+
+    // The backend stops accepting the token (its device was deleted from
+    // another device): the requests that fail together sign out once, with
+    // the notice for the login screen, and the phone stays in the form.
+    void deadTokenSignsOutOnce()
+    {
+        auto context = makeContext(m_server, newPrefsPath());
+        QVERIFY(waitRestored(context->loginProvider()));
+        AuthService &auth = context->authService();
+        AuthNotifier &login = context->loginProvider();
+        auth.changeLoginType();
+        auth.phoneInput().set(kDemoPhone);
+        auth.passwordInput().set(kDemoPassword);
+        QCOMPARE(QCoro::waitFor(auth.passwordLogin()), std::optional(QString()));
+        QVERIFY(waitLoginState(login, true));
+        const QString deviceId = PlatformInfo::deviceId();
+
+        // Another device of the same account deletes this one.
+        SignedApiClient other(m_server.baseUrl());
+        QVERIFY(!other.passwordLogin(kDemoPhone, kDemoPassword, QStringLiteral("other-device")).isEmpty());
+        const auto devices = other.get(QStringLiteral("/api/user-device/list"), {});
+        QString ours;
+        for (const QJsonValue &device : devices.data().value(QStringLiteral("list")).toArray())
+            if (device.toObject().value(QStringLiteral("device_id")).toString() == deviceId)
+                ours = device.toObject().value(QStringLiteral("id")).toVariant().toString();
+        QVERIFY(!ours.isEmpty());
+        QCOMPARE(other.post(QStringLiteral("/api/user-device/delete"), {{QStringLiteral("id"), ours}}).code(), 200);
+
+        QSignalSpy changes(&login, &StateSignals::changed);
+        ApiServiceWithLogging &api = context->apiService();
+        auto first = api.getDeviceList();
+        auto second = api.getDeviceList();
+        auto third = api.bindInviteCode(QStringLiteral("000000"));
+        QCOMPARE(QCoro::waitFor(first), std::nullopt);
+        QCoro::waitFor(second);
+        QCoro::waitFor(third);
+        QVERIFY(waitLoginState(login, false));
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(login.takeSessionNotice(), AuthNotifier::kTokenRejectedNotice);
+        QCOMPARE(login.takeSessionNotice(), QString()); // shown once
+        QCOMPARE(auth.phoneInput().value(), kDemoPhone);
+        QCOMPARE(auth.passwordInput().value(), QString());
+        QCOMPARE(QCoro::waitFor(context->storageService().getString()), std::nullopt);
+
+        // Signed in again: a late refusal of the old token changes nothing.
+        const QString oldToken = QCoro::waitFor(context->storageService().readToken());
+        auth.passwordInput().set(kDemoPassword);
+        QCOMPARE(QCoro::waitFor(auth.passwordLogin()), std::optional(QString()));
+        QVERIFY(waitLoginState(login, true));
+        login.endSession(AuthNotifier::kTokenRejectedNotice, oldToken);
+        QVERIFY(login.value().isLoggedIn);
+    }
+
+    // At the next start the IM service refuses the stored signature: back to
+    // signed out with the notice, the phone kept for the login screen.
+    void refusedSignatureAtStartSignsOut()
+    {
+        const QString prefs = newPrefsPath();
+        auto context = makeContext(m_server, prefs);
+        QVERIFY(waitRestored(context->loginProvider()));
+        const QString phone = newPhone();
+        auto rsp = signInBySms(*context, phone);
+        QVERIFY(rsp);
+        if (!context->secretStore().persistent())
+            QSKIP("no keychain on this machine: credentials last for one session (run through test.sh)");
+        // The stored record now carries a signature the service never issued.
+        rsp->userInfo.userSig = QStringLiteral("forged-signature");
+        QCoro::waitFor(context->storageService().setString(QString::fromUtf8(rsp->toJsonText())));
+        context.reset();
+
+        auto restarted = makeContext(m_server, prefs);
+        QSignalSpy refused(&restarted->timService(), &TimService::loginRefused);
+        AuthNotifier &login = restarted->loginProvider();
+        QVERIFY(waitRestored(login));
+        QVERIFY(waitLoginState(login, false));
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(refused.at(0).at(0).toInt(), int(ImCode::UserSigInvalid));
+        QCOMPARE(login.takeSessionNotice(), AuthNotifier::kSignatureRefusedNotice);
+        QCOMPARE(restarted->authService().phoneInput().value(), phone);
+        QCOMPARE(restarted->storageService().lastLoginUid(), std::nullopt);
+    }
+
+    // The stand-in is down at the automatic sign-in: signed in to the
+    // backend at once, and the IM session comes up by itself once it is back.
+    void imSessionComesUpAfterTheServiceReturns()
+    {
+        const QString prefs = newPrefsPath();
+        auto context = makeContext(m_server, prefs);
+        QVERIFY(waitRestored(context->loginProvider()));
+        const auto rsp = signInBySms(*context, newPhone());
+        QVERIFY(rsp);
+        if (!context->secretStore().persistent())
+            QSKIP("no keychain on this machine: credentials last for one session (run through test.sh)");
+        context.reset();
+
+        m_server.stop();
+        auto restarted = makeContext(m_server, prefs);
+        AuthNotifier &login = restarted->loginProvider();
+        QVERIFY(waitRestored(login));
+        QVERIFY(login.value().isLoggedIn);
+        State<ImConnectionState> &connection = restarted->imConnectionProvider();
+        QVERIFY(connection.value().status != ImConnectionState::Status::connected);
+        QVERIFY(m_server.restart());
+        QVERIFY(waitUntil([&] { return restarted->timService().isListening(); }, 40000));
+        QCOMPARE(connection.value().status, ImConnectionState::Status::connected);
+        QVERIFY(login.value().isLoggedIn);
+    }
+
+    // Failures that used to show nothing: no answer to a login, SMS or
+    // recovery request, and an SMS code the backend refuses.
+    void failuresAreReported_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("faultPath"); // a connection closed without an answer
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("login: no answer") << "login" << "" << "/api/login/login" << AuthService::kNetworkNotice;
+        QTest::newRow("sms: no answer") << "sendLoginSmsCode" << "" << "/api/sms/send-code" << AuthService::kNetworkNotice;
+        QTest::newRow("recovery: no answer") << "findPassword" << "" << "/api/user/forget-password" << AuthService::kNetworkNotice;
+        QTest::newRow("recovery sms: unknown phone") << "sendFindPasswordSmsCode" << "" << "" << "该手机号未注册";
+        QTest::newRow("sms: too frequent") << "sendLoginSmsCode" << "throttled" << "" << "验证码发送过于频繁";
+    }
+    void failuresAreReported()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, phone);
+        QFETCH(QString, faultPath);
+        QFETCH(QString, notice);
+        // Armed for a few requests in case the HTTP stack retries a dropped one.
+        if (!faultPath.isEmpty())
+            QVERIFY(injectFault(m_server, faultPath, QStringLiteral("close"), 3));
+        const QString number = newPhone();
+        if (phone == QLatin1String("throttled")) {
+            // A code was just sent for this phone from another client.
+            auto elsewhere = makeContext(m_server, newPrefsPath());
+            elsewhere->authService().phoneInput().set(number);
+            QCoro::waitFor(elsewhere->authService().sendLoginSmsCode());
+            QVERIFY(smsCode(m_server, number));
+        }
+        auto context = makeContext(m_server, newPrefsPath());
+        AuthService &auth = context->authService();
+        QSignalSpy notices(&auth, &AuthService::failureNotice);
+        auth.phoneInput().set(number);
+        auth.codeInput().set(QStringLiteral("123456"));
+        auth.passwordInput().set(QStringLiteral("Passw0rd!"));
+        auth.confirmPasswordInput().set(QStringLiteral("Passw0rd!"));
+        if (operation == QLatin1String("login"))
+            QCOMPARE(QCoro::waitFor(auth.login()), std::nullopt);
+        else if (operation == QLatin1String("findPassword"))
+            QCOMPARE(QCoro::waitFor(auth.findPassword()), std::nullopt);
+        else if (operation == QLatin1String("sendLoginSmsCode"))
+            QCoro::waitFor(auth.sendLoginSmsCode());
+        else
+            QCoro::waitFor(auth.sendFindPasswordSmsCode());
+        if (!faultPath.isEmpty())
+            QVERIFY(injectFault(m_server, faultPath, QStringLiteral("close"), 0));
+        QCOMPARE(notices.count(), 1);
+        QVERIFY2(notices.at(0).at(0).toString().startsWith(notice), qPrintable(notices.at(0).at(0).toString()));
+        QCOMPARE(auth.smsCountdownProvider().value(), 0);
+        QCOMPARE(auth.findPasswordSmsCountdownProvider().value(), 0);
+        QCOMPARE(auth.submittingProvider().value(), false);
+        QVERIFY(!context->loginProvider().value().isLoggedIn);
+    }
+
+    // One login at a time: a second one while the first waits sends nothing.
+    // The secrets of the form are gone once signed in; the phone stays.
+    void oneLoginAtATimeAndNoSecretsLeft()
+    {
+        auto context = makeContext(m_server, newPrefsPath());
+        QVERIFY(waitRestored(context->loginProvider()));
+        AuthService &auth = context->authService();
+        const QString phone = newPhone();
+        auth.phoneInput().set(phone);
+        QCoro::waitFor(auth.sendLoginSmsCode());
+        const auto code = smsCode(m_server, phone);
+        QVERIFY(code);
+        auth.codeInput().set(*code);
+        auth.confirmPasswordInput().set(QStringLiteral("left-over-secret"));
+        auth.passwordVisibleProvider().set(true);
+        auto first = auth.login();
+        QVERIFY(auth.submittingProvider().value());
+        auto second = auth.login();
+        QVERIFY2(second.isReady(), "a second login was sent");
+        QCOMPARE(QCoro::waitFor(second), std::nullopt);
+        QCOMPARE(QCoro::waitFor(first), std::optional(QString()));
+        QVERIFY(waitLoginState(context->loginProvider(), true));
+        QCOMPARE(auth.submittingProvider().value(), false);
+        QCOMPARE(auth.codeInput().value(), QString());
+        QCOMPARE(auth.confirmPasswordInput().value(), QString());
+        QCOMPARE(auth.passwordVisibleProvider().value(), false);
+        QCOMPARE(auth.phoneInput().value(), phone);
+
+        QCoro::waitFor(context->loginProvider().logout());
+        QCOMPARE(auth.phoneInput().value(), phone);
+        QCOMPARE(context->loginProvider().takeSessionNotice(), QString()); // a logout of one's own: no notice
+    }
+
+    // Which answers mean that the token is dead, on a signed-in request.
+    // A one-answer HTTP responder on loopback gives the answers the stand-in
+    // never sends.
+    void tokenRejectionIsReadFromEveryAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("signsOut");
+        QTest::newRow("HTTP 401") << QByteArray("401 Unauthorized") << QByteArray(R"({"msg":"no"})") << true;
+        QTest::newRow("HTTP 401, not JSON") << QByteArray("401 Unauthorized") << QByteArray("<html>denied</html>") << true;
+        QTest::newRow("envelope 401") << QByteArray("200 OK") << QByteArray(R"({"code":401,"msg":"登录已失效"})") << true;
+        QTest::newRow("envelope \"401\"") << QByteArray("200 OK") << QByteArray(R"({"code":"401","msg":"x"})") << true;
+        QTest::newRow("envelope 403") << QByteArray("200 OK") << QByteArray(R"({"code":403,"msg":"签名错误"})") << false;
+        QTest::newRow("HTTP 500") << QByteArray("500 Internal Server Error") << QByteArray("{}") << false;
+        QTest::newRow("envelope 200") << QByteArray("200 OK") << QByteArray(R"({"code":200,"data":{"list":[]}})") << false;
+    }
+    void tokenRejectionIsReadFromEveryAnswer()
+    {
+        QFETCH(QByteArray, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, signsOut);
+        QTcpServer responder;
+        QVERIFY(responder.listen(QHostAddress::LocalHost));
+        connect(&responder, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *socket = responder.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, status, body] {
+                socket->readAll();
+                socket->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                              "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                socket->disconnectFromHost();
+            });
+        });
+        AppConfig config = configFor(m_server);
+        config.set(QStringLiteral("backend_url"), QStringLiteral("http://127.0.0.1:%1").arg(responder.serverPort()));
+        AppContext context(config, std::make_unique<PreferencesStore>(newPrefsPath()));
+        AuthNotifier &login = context.loginProvider();
+        QVERIFY(waitRestored(login));
+        backend::LoginRsp rsp;
+        rsp.userInfo.uid = QStringLiteral("77");
+        rsp.userInfo.phone = QStringLiteral("13912345678");
+        rsp.userInfo.token = QStringLiteral("token-of-this-session");
+        QCoro::waitFor(context.storageService().writeToken(rsp.userInfo.token));
+        QCoro::waitFor(login.login(rsp));
+        QVERIFY(login.value().isLoggedIn);
+
+        // The answer is judged before the request completes.
+        QCoro::waitFor(context.apiService().getDeviceList());
+        QCOMPARE(login.takeSessionNotice(), signsOut ? AuthNotifier::kTokenRejectedNotice : QString());
+        if (signsOut) {
+            QVERIFY(waitLoginState(login, false));
+            QCOMPARE(login.lastPhone(), rsp.userInfo.phone);
+        } else {
+            QVERIFY(login.value().isLoggedIn);
+        }
     }
 };
 

@@ -1,11 +1,13 @@
 #include "dev_server_process.h"
 #include "im/records/custom_payloads.h"
+#include "im/sdk/im_error_codes.h"
 #include "im/sdk/remote_im_sdk.h"
 #include "im/tim_service.h"
 #include "user_sig.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -292,6 +294,70 @@ private slots:
         QCOMPARE(map.value(carol).statusType, ImUserStatusType::Offline);
         QCOMPARE(map.value(dave).statusType, ImUserStatusType::Online);
         QCOMPARE(map.value(untouched).statusType, ImUserStatusType::Online);
+    }
+
+    // The stand-in is down when the user signs in: the login fails for lack
+    // of a connection, the state says so, and the session comes up by itself
+    // once the stand-in is back (same port, same data).
+    void loginComesBackWithTheService()
+    {
+        TimService::Options options{m_appId, 1000};
+        options.loginRetryInitialMs = 200;
+        options.loginRetryMaxMs = 1000;
+        m_tim = std::make_unique<TimService>(m_me->sdk, options, m_me->currentConversation, m_me->userStatus);
+        QList<ImConnectionState::Status> seen;
+        connect(&m_tim->imConnectionProvider(), &StateSignals::changed, this,
+                [&] { seen << m_tim->imConnectionProvider().value().status; });
+        QSignalSpy refused(m_tim.get(), &TimService::loginRefused);
+
+        m_server.stop();
+        QVERIFY(!QCoro::waitFor(m_tim->login(alice, sigOf(alice))));
+        const ImConnectionState down = m_tim->imConnectionProvider().value();
+        QCOMPARE(down.status, ImConnectionState::Status::failed);
+        QVERIFY2(down.code == ImCode::NotConnected || down.code == ImCode::ConnectionLost, qPrintable(down.reason));
+        QVERIFY(!down.reason.isEmpty());
+        QVERIFY(!m_tim->isListening());
+
+        QVERIFY(m_server.restart());
+        QTRY_VERIFY_WITH_TIMEOUT(m_tim->isListening(), 30000);
+        QCOMPARE(m_tim->imConnectionProvider().value().status, ImConnectionState::Status::connected);
+        QCOMPARE(QCoro::waitFor(m_me->sdk.getLoginUser()), alice);
+        QCOMPARE(seen.first(), ImConnectionState::Status::connecting);
+        QVERIFY(seen.contains(ImConnectionState::Status::failed));
+        QCOMPARE(refused.count(), 0);
+
+        // A logout ends it: nothing is tried again.
+        QCoro::waitFor(m_tim->logout());
+        QCOMPARE(m_tim->imConnectionProvider().value(), ImConnectionState{});
+    }
+
+    // A signature the service refuses is reported once and not tried again.
+    void refusedSignatureIsReported_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("signature");
+        QTest::addColumn<int>("code");
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        QTest::newRow("expired") << alice << devserver::issueUserSig(alice, now - 60, m_sigKey)
+                                 << int(ImCode::UserSigExpired);
+        QTest::newRow("another user's") << alice << sigOf(bob) << int(ImCode::UserSigInvalid);
+        QTest::newRow("another key") << alice << devserver::issueUserSig(alice, now + 3600, "not-the-key")
+                                     << int(ImCode::UserSigInvalid);
+        QTest::newRow("no such user") << u"demo_nobody"_s << sigOf(u"demo_nobody"_s) << int(ImCode::UnknownUser);
+    }
+    void refusedSignatureIsReported()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, signature);
+        QFETCH(int, code);
+        QSignalSpy refused(m_tim.get(), &TimService::loginRefused);
+        QVERIFY(!QCoro::waitFor(m_tim->login(user, signature)));
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(refused.at(0).at(0).toInt(), code);
+        const ImConnectionState state = m_tim->imConnectionProvider().value();
+        QCOMPARE(state.status, ImConnectionState::Status::failed);
+        QCOMPARE(state.code, code);
+        QVERIFY(!m_tim->isListening());
     }
 };
 

@@ -9,8 +9,10 @@
 #include "im/tim_service.h"
 #include "sign_in_fixture.h"
 #include "ui/login/auth_text_field.h"
+#include "ui/components/toast_util.h"
 #include "ui/login/auth_view.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -214,8 +216,9 @@ private slots:
         QPushButton *codeButton = button(QStringLiteral("codeButton"));
         QCOMPARE(codeButton->text(), QStringLiteral("获取验证码"));
         QTest::mouseClick(codeButton, Qt::LeftButton);
-        QVERIFY(waitUntil([&] { return !codeButton->isEnabled(); }));
-        QCOMPARE(codeButton->text(), QStringLiteral("60s后获取"));
+        QVERIFY(!codeButton->isEnabled()); // while the request waits for its answer
+        QVERIFY(waitUntil([&] { return codeButton->text() == QStringLiteral("60s后获取"); }));
+        QVERIFY(!codeButton->isEnabled());
         const auto code = smsCode(m_server, phone);
         QVERIFY(code);
         type(QStringLiteral("codeField"), *code);
@@ -238,7 +241,7 @@ private slots:
         type(QStringLiteral("phoneField"), phone);
         QPushButton *codeButton = button(QStringLiteral("codeButton"));
         QTest::mouseClick(codeButton, Qt::LeftButton);
-        QVERIFY(waitUntil([&] { return !codeButton->isEnabled(); }));
+        QVERIFY(waitUntil([&] { return m_context->authService().smsCountdownProvider().value() == 60; }));
         const auto first = smsCode(m_server, phone);
         QVERIFY(first);
         Countdown &countdown = m_context->authService().smsCountdownProvider();
@@ -329,6 +332,164 @@ private slots:
         QVERIFY(notice->text.startsWith(QStringLiteral("🌐 网络连接测试成功！当前延迟 ")));
         QVERIFY(notice->text.endsWith(QStringLiteral("ms")));
         QVERIFY(network->isEnabled());
+    }
+
+    // Password login with the password revealed and a double click: one
+    // login, the button disabled meanwhile; after logout the form holds the
+    // phone and no secret.
+    void passwordLoginLeavesNoSecrets()
+    {
+        const QString phone = QStringLiteral("13800000001"); // a demo account
+        QTest::mouseClick(viewButton(QStringLiteral("modeLink")), Qt::LeftButton);
+        type(QStringLiteral("phoneField"), phone);
+        type(QStringLiteral("passwordField"), QStringLiteral("zelko2024"));
+        QTest::mouseClick(field(QStringLiteral("passwordField"))->eyeButton(), Qt::LeftButton);
+        QCOMPARE(field(QStringLiteral("passwordField"))->lineEdit()->echoMode(), QLineEdit::Normal);
+        QPushButton *enter = button(QStringLiteral("primaryButton"));
+        QTest::mouseClick(enter, Qt::LeftButton);
+        QVERIFY(!enter->isEnabled());
+        QTest::mouseClick(enter, Qt::LeftButton);
+        QTest::keyClick(field(QStringLiteral("passwordField"))->lineEdit(), Qt::Key_Return);
+        QVERIFY(waitUntil([&] { return m_app->router().location() == Router::kHome; }));
+        QVERIFY(m_notices.isEmpty());
+
+        QCoro::waitFor(m_context->loginProvider().logout());
+        QCOMPARE(m_app->router().location(), Router::kLogin);
+        watchNotices();
+        QCOMPARE(title(), QStringLiteral("密码登录"));
+        QCOMPARE(field(QStringLiteral("phoneField"))->lineEdit()->text(), phone);
+        QCOMPARE(field(QStringLiteral("passwordField"))->lineEdit()->text(), QString());
+        QCOMPARE(field(QStringLiteral("passwordField"))->lineEdit()->echoMode(), QLineEdit::Password);
+        QVERIFY(button(QStringLiteral("primaryButton"))->isEnabled());
+        QVERIFY(!waitUntil([&] { return !m_notices.isEmpty(); }, 300)); // a logout of one's own says nothing
+    }
+
+    // A session the services stopped accepting returns to the login screen
+    // with its notice and the user's phone.
+    void endedSessionShowsItsNotice()
+    {
+        const QString phone = QStringLiteral("13800000003"); // a demo account
+        QTest::mouseClick(viewButton(QStringLiteral("modeLink")), Qt::LeftButton);
+        type(QStringLiteral("phoneField"), phone);
+        type(QStringLiteral("passwordField"), QStringLiteral("zelko2024"));
+        QTest::mouseClick(button(QStringLiteral("primaryButton")), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return m_app->router().location() == Router::kHome; }));
+
+        m_context->loginProvider().endSession(AuthNotifier::kTokenRejectedNotice);
+        QVERIFY(waitUntil([&] { return m_app->router().location() == Router::kLogin; }));
+        QVERIFY(waitUntil([&] {
+            const Toast *toast = m_app->findChild<Toast *>();
+            return toast && toast->isVisible() && toast->text() == AuthNotifier::kTokenRejectedNotice;
+        }));
+        QVERIFY(!m_app->findChild<Toast *>()->isSuccess());
+        QCOMPARE(field(QStringLiteral("phoneField"))->lineEdit()->text(), phone);
+        grab(QStringLiteral("session-ended"));
+    }
+
+    // Refusals of an SMS code and requests that got no answer show a red
+    // notice with the backend's message or a network notice.
+    void smsFailuresAreShown()
+    {
+        // Recovery for a phone without an account.
+        QTest::mouseClick(viewButton(QStringLiteral("modeLink")), Qt::LeftButton);
+        QTest::mouseClick(button(QStringLiteral("forgotLink")), Qt::LeftButton);
+        type(QStringLiteral("phoneField"), newPhone());
+        QTest::mouseClick(button(QStringLiteral("codeButton")), Qt::LeftButton);
+        auto notice = nextNotice(0);
+        QVERIFY(notice);
+        QCOMPARE(notice->text, QStringLiteral("该手机号未注册"));
+        QVERIFY(!notice->success);
+        QVERIFY(button(QStringLiteral("codeButton"))->isEnabled());
+
+        // No answer at all.
+        // (Armed for a few requests in case the HTTP stack retries a dropped one.)
+        QVERIFY(injectFault(m_server, QStringLiteral("/api/sms/send-code"), QStringLiteral("close"), 3));
+        QTest::mouseClick(button(QStringLiteral("codeButton")), Qt::LeftButton);
+        notice = nextNotice(1);
+        QVERIFY(injectFault(m_server, QStringLiteral("/api/sms/send-code"), QStringLiteral("close"), 0));
+        QVERIFY(notice);
+        QCOMPARE(notice->text, AuthService::kNetworkNotice);
+        QVERIFY(!notice->success);
+        QCOMPARE(button(QStringLiteral("codeButton"))->text(), QStringLiteral("获取验证码"));
+    }
+
+    // Every control of every mode has a name for screen readers; a field is
+    // named by its label.
+    void controlsHaveAccessibleNames()
+    {
+        const auto checkNames = [&] {
+            for (QWidget *control : form()->findChildren<QWidget *>()) {
+                if (!qobject_cast<QLineEdit *>(control) && !qobject_cast<QAbstractButton *>(control))
+                    continue;
+                QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+                QVERIFY(accessible);
+                QVERIFY2(!accessible->text(QAccessible::Name).isEmpty(), qPrintable(control->objectName()));
+            }
+            for (const QString &name : {QStringLiteral("networkButton"), QStringLiteral("modeLink")})
+                QVERIFY(!QAccessible::queryAccessibleInterface(viewButton(name))->text(QAccessible::Name).isEmpty());
+        };
+        QCOMPARE(QAccessible::queryAccessibleInterface(field(QStringLiteral("phoneField"))->lineEdit())
+                     ->text(QAccessible::Name),
+                 QStringLiteral("手机号码"));
+        checkNames();
+        QTest::mouseClick(viewButton(QStringLiteral("modeLink")), Qt::LeftButton);
+        checkNames();
+        QCOMPARE(QAccessible::queryAccessibleInterface(field(QStringLiteral("passwordField"))->eyeButton())
+                     ->text(QAccessible::Name),
+                 QStringLiteral("显示密码"));
+        QTest::mouseClick(button(QStringLiteral("forgotLink")), Qt::LeftButton);
+        checkNames();
+        QCOMPARE(QAccessible::queryAccessibleInterface(field(QStringLiteral("confirmField"))->lineEdit())
+                     ->text(QAccessible::Name),
+                 QStringLiteral("确认新密码"));
+    }
+
+    // The form column is centred in its panel; messages under the fields
+    // move nothing, and the code button stays level with its field.
+    void messagesMoveNothing_data()
+    {
+        QTest::addColumn<int>("modeClicks"); // 0 SMS login, 1 password login, 2 recovery
+        QTest::newRow("sms") << 0;
+        QTest::newRow("password") << 1;
+        QTest::newRow("recovery") << 2;
+    }
+    void messagesMoveNothing()
+    {
+        QFETCH(int, modeClicks);
+        if (modeClicks >= 1)
+            QTest::mouseClick(viewButton(QStringLiteral("modeLink")), Qt::LeftButton);
+        if (modeClicks == 2)
+            QTest::mouseClick(button(QStringLiteral("forgotLink")), Qt::LeftButton);
+        QCoreApplication::processEvents();
+
+        QWidget *panel = view()->findChild<QWidget *>(QStringLiteral("formPanel"));
+        QWidget *column = view()->findChild<QWidget *>(QStringLiteral("formColumn"));
+        const int left = column->geometry().left();
+        const int right = panel->width() - column->geometry().right() - 1;
+        QVERIFY2(qAbs(left - right) <= 1, qPrintable(QStringLiteral("%1 vs %2").arg(left).arg(right)));
+
+        const auto positions = [&] {
+            QList<QRect> rects;
+            for (QWidget *w : form()->findChildren<QWidget *>())
+                if (qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractButton *>(w))
+                    rects << QRect(w->mapTo(view(), QPoint(0, 0)), w->size());
+            return rects;
+        };
+        const QList<QRect> before = positions();
+        QTest::mouseClick(button(QStringLiteral("primaryButton")), Qt::LeftButton); // every field is empty
+        QVERIFY(field(QStringLiteral("phoneField"))->errorLabel()->isVisible());
+        QCoreApplication::processEvents();
+        QCOMPARE(positions(), before);
+        grab(QStringLiteral("errors-%1").arg(modeClicks));
+
+        if (QPushButton *code = button(QStringLiteral("codeButton"))) {
+            const QWidget *box = field(QStringLiteral("codeField"))->findChild<QWidget *>(QStringLiteral("fieldBox"));
+            QCOMPARE(code->mapTo(view(), QPoint(0, 0)).y(), box->mapTo(view(), QPoint(0, 0)).y());
+        }
+        QTest::keyClick(field(QStringLiteral("phoneField"))->lineEdit(), Qt::Key_1);
+        QVERIFY(!field(QStringLiteral("phoneField"))->errorLabel()->isVisible());
+        QCoreApplication::processEvents();
+        QCOMPARE(positions(), before);
     }
 };
 
