@@ -33,6 +33,10 @@ AuthService::AuthService(ApiServiceWithLogging &api, AuthNotifier &auth, TimServ
 
 void AuthService::_onLoginStateChanged()
 {
+    // A new login screen starts with its buttons enabled, even while the IM
+    // login of the last sign-in still runs.
+    ++m_submitGeneration;
+    m_submitting.set(false);
     _reset();
     const QString phone = m_auth.lastPhone();
     if (!m_auth.value().isLoggedIn && !phone.isEmpty())
@@ -104,10 +108,11 @@ QCoro::Task<std::optional<QString>> AuthService::_login(std::optional<QString> p
     if (m_submitting.value())
         co_return std::nullopt;
     m_submitting.set(true);
+    const int generation = m_submitGeneration;
     QPointer<AuthService> self(this);
     auto run = _sendLogin(std::move(password), type, std::move(verifyCode));
     std::optional<QString> outcome = co_await std::move(run);
-    if (self)
+    if (self && generation == m_submitGeneration)
         m_submitting.set(false);
     co_return outcome;
 }
@@ -205,6 +210,7 @@ QCoro::Task<std::optional<QString>> AuthService::findPassword()
     if (m_submitting.value())
         co_return std::nullopt;
     m_submitting.set(true);
+    const int generation = m_submitGeneration;
     QPointer<AuthService> self(this);
     const QString password = m_password.value();
     const QString confirm = m_confirm.value();
@@ -214,7 +220,8 @@ QCoro::Task<std::optional<QString>> AuthService::findPassword()
     const auto result = co_await std::move(request);
     if (!self)
         co_return std::nullopt;
-    m_submitting.set(false);
+    if (generation == m_submitGeneration)
+        m_submitting.set(false);
     if (!result.ok()) {
         emit failureNotice(kNetworkNotice);
         co_return std::nullopt;

@@ -118,6 +118,7 @@ private:
     Countdown m_smsCountdown;
     Countdown m_findPasswordCountdown;
     State<bool> m_submitting{false};
+    int m_submitGeneration = 0; // bumped by every change of the login state
     State<bool> m_loginSmsPending{false};
     State<bool> m_recoverySmsPending{false};
     std::function<TimUserService &()> m_userService;

@@ -50,8 +50,6 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("zelko"));
     QApplication::setOrganizationName(QStringLiteral("zelko"));
     installLogFormat();
-    // One locale: Simplified Chinese (dates, numbers, the toolkit's texts).
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Zelko desktop client"));
@@ -108,10 +106,13 @@ int main(int argc, char *argv[])
             AppContext *shared = context.get();
             QObject::connect(root.get(), &MyApp::firstFrame, root.get(),
                              [shared] { shared->apiService().init(); }, Qt::SingleShotConnection);
-            // Qt's own Chinese texts are needed by the first context menu or
-            // dialog, not by the first frame.
-            QObject::connect(root.get(), &MyApp::firstFrame, &app,
-                             [&app] { installQtTranslations(app); }, Qt::SingleShotConnection);
+            // One locale, Simplified Chinese (dates, numbers, Qt's own texts):
+            // needed by the first date, context menu or dialog, not by the
+            // login screen's first frame, so it is set once that is out.
+            QObject::connect(root.get(), &MyApp::firstFrame, &app, [&app] {
+                QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+                installQtTranslations(app);
+            }, Qt::SingleShotConnection);
         }
         // The automatic sign-in reads the encrypted login record first, so the
         // window opens straight on the screen of the login state - unless the

@@ -176,8 +176,7 @@ AuthTextField *AuthView::confirmField()
     return field;
 }
 
-QPushButton *AuthView::codeButton(Countdown &countdown, State<bool> &pending,
-                                  QCoro::Task<void> (AuthService::*send)())
+QPushButton *AuthView::codeButton(Countdown &countdown, State<bool> &pending, std::function<void()> send)
 {
     auto *button = new FlatButton(FlatButton::outlined());
     button->setObjectName(QStringLiteral("codeButton"));
@@ -193,7 +192,9 @@ QPushButton *AuthView::codeButton(Countdown &countdown, State<bool> &pending,
     show();
     connect(counter, &StateSignals::changed, button, show);
     connect(waiting, &StateSignals::changed, button, show);
-    connect(button, &QPushButton::clicked, this, [this, send] { (m_auth.*send)(); });
+    // A plain callable: calling the coroutine through a pointer to member
+    // function read outside the handler's stack frame (AddressSanitizer).
+    connect(button, &QPushButton::clicked, this, [send = std::move(send)] { send(); });
     return button;
 }
 
@@ -225,7 +226,7 @@ QWidget *AuthView::buildSmsForm()
     auto *code = codeField();
     connect(code, &AuthTextField::returnPressed, this, [this] { smsLogin(false); });
     code->addBeside(codeButton(m_auth.smsCountdownProvider(), m_auth.loginSmsPendingProvider(),
-                               &AuthService::sendLoginSmsCode));
+                               [this] { m_auth.sendLoginSmsCode(); }));
     column->addWidget(code);
 
     column->addSpacing(4);
@@ -272,7 +273,7 @@ QWidget *AuthView::buildForgetForm()
 
     auto *code = codeField();
     code->addBeside(codeButton(m_auth.findPasswordSmsCountdownProvider(), m_auth.findPasswordSmsPendingProvider(),
-                               &AuthService::sendFindPasswordSmsCode));
+                               [this] { m_auth.sendFindPasswordSmsCode(); }));
     column->addWidget(code);
     column->addWidget(passwordField(QStringLiteral("新密码"), QStringLiteral("输入新密码")));
     column->addWidget(confirmField());

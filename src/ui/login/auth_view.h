@@ -10,6 +10,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -49,7 +50,9 @@ private:
     AuthTextField *codeField();
     AuthTextField *passwordField(const QString &label, const QString &hint);
     AuthTextField *confirmField();
-    QPushButton *codeButton(Countdown &countdown, State<bool> &pending, QCoro::Task<void> (AuthService::*send)());
+    // The code button: `send` requests a code; the button shows the countdown
+    // and is disabled while it runs or while a request waits for its answer.
+    QPushButton *codeButton(Countdown &countdown, State<bool> &pending, std::function<void()> send);
     // The button is disabled while a login or recovery request runs.
     void disableWhileSubmitting(QPushButton *button);
     QPushButton *primaryButton(const QString &text, int height);

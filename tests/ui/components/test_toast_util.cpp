@@ -96,6 +96,26 @@ private slots:
         QVERIFY(m_window->rect().contains(toast->geometry()));
     }
 
+    // A notice that fits on one line is shown on one line, not wrapped in a
+    // narrow pill.
+    void shortTextStaysOnOneLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("chinese") << QStringLiteral("登录已过期，请重新登录");
+        QTest::newRow("with emoji") << QStringLiteral("🌐 网络连接测试成功！当前延迟 12ms");
+    }
+    void shortTextStaysOnOneLine()
+    {
+        QFETCH(QString, text);
+        Toast *toast = ToastUtil::show(screen(), text, false);
+        const QMargins margins = toast->contentsMargins();
+        const int oneLine = toast->fontMetrics().height() + margins.top() + margins.bottom();
+        QVERIFY2(toast->height() < oneLine + toast->fontMetrics().lineSpacing() / 2,
+                 qPrintable(QStringLiteral("%1 px high, one line is %2").arg(toast->height()).arg(oneLine)));
+        QVERIFY(toast->width() >= toast->fontMetrics().horizontalAdvance(text));
+        QVERIFY(toast->width() <= m_window->width());
+    }
+
     void hidesAfterItsDisplayTime()
     {
         QPointer<Toast> toast = ToastUtil::show(screen(), QStringLiteral("bye"), true, std::chrono::milliseconds(30));
