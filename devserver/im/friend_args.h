@@ -3,6 +3,7 @@
 // Argument readers and event helpers shared by the friendship operation modules.
 
 #include "friend_store.h"
+#include "im_limits.h"
 #include "im_service.h"
 
 #include <QJsonArray>
@@ -25,20 +26,18 @@ inline std::optional<QString> text(const QJsonObject &args, QLatin1StringView ke
     return value.toString();
 }
 
-// A list of IDs or names: an array of texts, none empty, at most kMaxFriendIdsPerCall.
+// A list of IDs or names (the service's ID-list rules, im_limits.h), none of
+// them empty or longer than kMaxTextLength; else none.
 inline std::optional<QStringList> idList(const QJsonObject &args, QLatin1StringView key)
 {
-    const QJsonValue value = args.value(key);
-    if (!value.isArray() || value.toArray().size() > kMaxFriendIdsPerCall)
+    const IdListArg read = readIdListArg(args, key);
+    if (!read.ok())
         return std::nullopt;
-    QStringList ids;
-    for (const QJsonValue &entry : value.toArray()) {
-        if (!entry.isString() || entry.toString().isEmpty() || entry.toString().size() > kMaxTextLength)
+    for (const QString &id : read.ids) {
+        if (id.isEmpty() || id.size() > kMaxTextLength)
             return std::nullopt;
-        if (!ids.contains(entry.toString()))
-            ids.append(entry.toString());
     }
-    return ids;
+    return read.ids;
 }
 
 inline ImReply badArgs(const QString &why)

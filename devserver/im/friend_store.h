@@ -17,9 +17,6 @@ class ImService;
 // `senderId` to `ownerId` must then be refused at the sender.
 bool isBlocked(const QSqlDatabase &db, const QString &ownerId, const QString &senderId);
 
-// The most user IDs one friendship request may name; longer lists are refused.
-inline constexpr int kMaxFriendIdsPerCall = 500;
-
 // Friendship storage of the IM half. Friendship is always both ways here: an
 // accepted application writes a row for each side in `im_friends` (owner
 // lists friend, with the owner's remark for them); ending it removes both.

@@ -441,7 +441,7 @@ private slots:
         QTest::addColumn<QString>("op");
         QTest::addColumn<QJsonObject>("args");
         QStringList tooMany;
-        for (int i = 0; i < 501; ++i)
+        for (int i = 0; i < 1001; ++i)
             tooMany.append(u"u"_s + QString::number(i));
         QTest::newRow("add myself") << u"addFriend"_s << QJsonObject{{u"userID"_s, u"SELF"_s}};
         QTest::newRow("add, no user") << u"addFriend"_s << QJsonObject{{u"addWording"_s, u"x"_s}};
