@@ -4,6 +4,8 @@
 // operations. Each answers nullopt when the argument is missing or mistyped,
 // so the operation can answer InvalidArguments before changing anything.
 
+#include "im_limits.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
@@ -14,9 +16,6 @@
 
 namespace zelko::devserver {
 
-// Most IDs one list argument may carry (message IDs, conversation IDs, user
-// IDs of one request); a longer list is refused, repeats are dropped.
-inline constexpr qsizetype kMaxIdsPerList = 100;
 
 inline std::optional<QString> textArg(const QJsonObject &args, QLatin1StringView key)
 {
@@ -56,7 +55,7 @@ inline std::optional<bool> flagArg(const QJsonObject &args, QLatin1StringView ke
 
 // A list of non-empty texts, repeats dropped (first kept), at most `cap` after that.
 inline std::optional<QStringList> idListArg(const QJsonObject &args, QLatin1StringView key,
-                                            qsizetype cap = kMaxIdsPerList)
+                                            qsizetype cap = kMaxIdsPerRequest)
 {
     const QJsonValue v = args.value(key);
     if (!v.isArray())

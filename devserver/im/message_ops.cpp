@@ -2,6 +2,7 @@
 // messages by ID, opening merged forwards and searching texts.
 
 #include "backend/upload_store.h"
+#include "friend_store.h"
 #include "group_store.h"
 #include "im_modules.h"
 #include "im_request_args.h"
@@ -233,6 +234,9 @@ ImReply send(ImService &service, const QString &sender, const QJsonObject &args)
     if (!receiver->isEmpty()) {
         if (*receiver == sender || !ImUserDirectory(service).exists(*receiver))
             return invalid(u"no such receiver"_s);
+        // A user who blocked the sender receives nothing from them.
+        if (isBlocked(service.database(), *receiver, sender))
+            return ImReply::fail(ImCode::Blocked, u"the receiver does not accept your messages"_s);
         message.receiver = *receiver;
         message.content.groupAtUserList.clear();
     } else {

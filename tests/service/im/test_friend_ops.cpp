@@ -254,6 +254,15 @@ private slots:
         QCOMPARE(QCoro::waitFor(p->sdk->addFriend(q->id, {}, u"hi"_s, {})).code, ImCode::Blocked);
         // The block list is the caller's own.
         QVERIFY(QCoro::waitFor(q->sdk->getBlackList()).data.isEmpty());
+        // The blocked user's messages are refused at the sender; the other way goes.
+        const auto sendText = [](User &from, const QString &to) {
+            const auto created = QCoro::waitFor(from.sdk->createTextMessage(u"hi"_s));
+            ImSendOptions options;
+            options.receiver = to;
+            return QCoro::waitFor(from.sdk->sendMessage(created.data, options)).code;
+        };
+        QCOMPARE(sendText(*q, p->id), ImCode::Blocked);
+        QCOMPARE(sendText(*p, q->id), 0);
 
         const auto unblocked = QCoro::waitFor(p->sdk->deleteFromBlackList({q->id}));
         QCOMPARE(unblocked.desc, u"OK"_s);
