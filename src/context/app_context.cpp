@@ -118,9 +118,13 @@ TimService &AppContext::timService()
 TimSessionService &AppContext::timSessionService()
 {
     return lazy(m_timSessionService, [this] {
-        return std::make_unique<TimSessionService>(
+        auto sessions = std::make_unique<TimSessionService>(
             imSdk(), currentConversationProvider(), userStatusProvider(),
             [this]() -> TimMessageService & { return timMessageService(); }, TimSessionService::Options{});
+        // The search box also looks through the friends (their hits land in its state).
+        QObject::connect(sessions.get(), &TimSessionService::searchRequested, sessions.get(),
+                         [this](const QString &text) { timFriendService().searchLocalFriend(text); });
+        return sessions;
     });
 }
 
@@ -180,7 +184,8 @@ TimFriendService &AppContext::timFriendService()
         storage.load = [this] { return storageService().getNewFriendApplication(); };
         storage.save = [this](const QList<NewFriendApply> &list) { storageService().saveNewFriendApplication(list); };
         return std::make_unique<TimFriendService>(imSdk(), timFriendGroupService(), std::move(storage),
-                                                  activeCardIdProvider());
+                                                  activeCardIdProvider(),
+                                                  timSessionService().searchLocalFriendProvider());
     });
 }
 

@@ -13,12 +13,14 @@ namespace zelko {
 using namespace Qt::Literals::StringLiterals;
 
 TimFriendService::TimFriendService(ImSdk &sdk, TimFriendGroupService &friendGroups, ApplicationStorage storage,
-                                   State<std::optional<QString>> &activeCardId, QObject *parent)
+                                   State<std::optional<QString>> &activeCardId,
+                                   State<std::optional<QList<LocalFriend>>> &searchHits, QObject *parent)
     : QObject(parent),
       m_sdk(sdk),
       m_friendGroups(friendGroups),
       m_storage(std::move(storage)),
-      m_activeCardId(activeCardId)
+      m_activeCardId(activeCardId),
+      m_searchHits(searchHits)
 {
 }
 

@@ -35,9 +35,12 @@ public:
         std::function<void(const QList<NewFriendApply> &)> save;
     };
 
-    // `activeCardId` is the contacts module's open card (user or group ID).
+    // `activeCardId` is the contacts module's open card (user or group ID);
+    // `searchHits` the conversation search box's friend hits, which
+    // searchLocalFriend publishes.
     TimFriendService(ImSdk &sdk, TimFriendGroupService &friendGroups, ApplicationStorage storage,
-                     State<std::optional<QString>> &activeCardId, QObject *parent = nullptr);
+                     State<std::optional<QString>> &activeCardId,
+                     State<std::optional<QList<LocalFriend>>> &searchHits, QObject *parent = nullptr);
     ~TimFriendService() override;
 
     State<QList<NewFriendApply>> &newFriendApplicationProvider() { return m_applications; }
@@ -88,7 +91,7 @@ private:
     State<QList<NewFriendApply>> m_applications;
     State<int> m_applicationCount{0};
     State<std::optional<NewFriendApply>> m_currentApplication;
-    State<std::optional<QList<LocalFriend>>> m_searchHits;
+    State<std::optional<QList<LocalFriend>>> &m_searchHits;
     QString m_applicationsOwner; // whose list m_applications holds
     int m_generation = 0;
 };
