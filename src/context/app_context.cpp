@@ -7,7 +7,6 @@
 #include "im/friend/tim_friend_group_service.h"
 #include "im/friend/tim_friend_service.h"
 #include "im/user/tim_user_service.h"
-#include "im/composer/tim_send_msg_body_service.h"
 #include "im/conversation/tim_session_service.h"
 #include "im/message/tim_message_service.h"
 #include "im/sdk/remote_im_sdk.h"
@@ -98,8 +97,8 @@ TimService &AppContext::timService()
             [this]() -> TimMessageService & { return timMessageService(); },
             [this] {
                 // Only what exists holds state of the user.
-                if (m_timSendMsgBodyService)
-                    m_timSendMsgBodyService->reset();
+                if (m_resetComposer)
+                    m_resetComposer();
                 if (m_timMessageService)
                     m_timMessageService->reset();
                 if (m_timSessionService)
@@ -133,14 +132,6 @@ TimMessageService &AppContext::timMessageService()
     return lazy(m_timMessageService, [this] {
         return std::make_unique<TimMessageService>(imSdk(), currentConversationProvider(), replyMessageProvider(),
                                                    timSessionService(), TimMessageService::Options{});
-    });
-}
-
-TimSendMsgBodyService &AppContext::timSendMsgBodyService()
-{
-    return lazy(m_timSendMsgBodyService, [this] {
-        return std::make_unique<TimSendMsgBodyService>(timMessageService(), currentConversationProvider(),
-                                                       replyMessageProvider(), TimSendMsgBodyService::Options{});
     });
 }
 

@@ -7,6 +7,7 @@
 #include "im/im_connection_state.h"
 #include "im/records/im_types.h"
 
+#include <functional>
 #include <memory>
 
 namespace zelko {
@@ -108,7 +109,12 @@ private:
     std::unique_ptr<State<std::optional<ImMessage>>> m_replyMessageProvider;
     std::unique_ptr<TimSessionService> m_timSessionService;
     std::unique_ptr<TimMessageService> m_timMessageService;
-    std::unique_ptr<TimSendMsgBodyService> m_timSendMsgBodyService;
+    // The composer's service is made and deleted in app_context_composer.cpp
+    // only: it records voice (Qt Multimedia), which the client then loads
+    // once a screen uses the composer, not at start.
+    std::unique_ptr<TimSendMsgBodyService, void (*)(TimSendMsgBodyService *)> m_timSendMsgBodyService{nullptr,
+                                                                                                      nullptr};
+    std::function<void()> m_resetComposer;
 };
 
 } // namespace zelko

@@ -249,3 +249,6 @@ void TimSendMsgBodyService::reset()
 }
 
 } // namespace zelko
+
+// Its meta-object code stays in this object, so that only what uses it links it.
+#include "moc_tim_send_msg_body_service.cpp"

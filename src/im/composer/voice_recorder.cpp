@@ -195,3 +195,6 @@ std::optional<QString> VoiceRecorder::stop()
 }
 
 } // namespace zelko
+
+// Its meta-object code stays in this object, so that only what uses it links it.
+#include "moc_voice_recorder.cpp"

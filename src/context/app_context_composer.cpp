@@ -1,0 +1,22 @@
+// The composer's part of the state container, in an object of its own: the
+// client links what it needs (the voice recorder on Qt Multimedia, video
+// thumbnails) only once a screen asks for the composer.
+
+#include "context/app_context.h"
+
+#include "im/composer/tim_send_msg_body_service.h"
+
+namespace zelko {
+
+TimSendMsgBodyService &AppContext::timSendMsgBodyService()
+{
+    if (!m_timSendMsgBodyService) {
+        m_timSendMsgBodyService = {new TimSendMsgBodyService(timMessageService(), currentConversationProvider(),
+                                                             replyMessageProvider(), TimSendMsgBodyService::Options{}),
+                                   [](TimSendMsgBodyService *service) { delete service; }};
+        m_resetComposer = [this] { m_timSendMsgBodyService->reset(); };
+    }
+    return *m_timSendMsgBodyService;
+}
+
+} // namespace zelko
