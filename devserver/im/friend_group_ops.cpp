@@ -196,21 +196,14 @@ ImReply addToGroup(ImService &service, const QString &me, const QJsonObject &arg
 void installFriendGroupOps(ImService &service)
 {
     FriendStore::createSchema(service);
-    const auto loggedIn = ImService::Access::LoggedIn;
-    const auto op = [&service, loggedIn](const QString &name, ImReply (*handler)(ImService &, const QString &,
-                                                                                 const QJsonObject &)) {
-        service.registerOp(name, loggedIn, [&service, handler](ImSession &session, const QJsonObject &args) {
-            return handler(service, session.userId(), args);
-        });
-    };
-    op(u"checkFriend"_s, checkFriend);
-    op(u"getFriendsInfo"_s, friendsInfo);
-    op(u"searchFriends"_s, searchFriends);
-    op(u"getFriendGroups"_s, friendGroups);
-    op(u"createFriendGroup"_s, createGroup);
-    op(u"renameFriendGroup"_s, renameGroup);
-    op(u"deleteFriendGroups"_s, deleteGroups);
-    op(u"addFriendsToFriendGroup"_s, addToGroup);
+    service.registerUserOp(u"checkFriend"_s, checkFriend);
+    service.registerUserOp(u"getFriendsInfo"_s, friendsInfo);
+    service.registerUserOp(u"searchFriends"_s, searchFriends);
+    service.registerUserOp(u"getFriendGroups"_s, friendGroups);
+    service.registerUserOp(u"createFriendGroup"_s, createGroup);
+    service.registerUserOp(u"renameFriendGroup"_s, renameGroup);
+    service.registerUserOp(u"deleteFriendGroups"_s, deleteGroups);
+    service.registerUserOp(u"addFriendsToFriendGroup"_s, addToGroup);
 }
 
 } // namespace zelko::devserver

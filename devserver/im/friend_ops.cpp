@@ -272,21 +272,14 @@ ImReply setRemark(ImService &service, const QString &me, const QJsonObject &args
 void installFriendOps(ImService &service)
 {
     FriendStore::createSchema(service);
-    const auto loggedIn = ImService::Access::LoggedIn;
-    const auto op = [&service, loggedIn](const QString &name, ImReply (*handler)(ImService &, const QString &,
-                                                                                 const QJsonObject &)) {
-        service.registerOp(name, loggedIn, [&service, handler](ImSession &session, const QJsonObject &args) {
-            return handler(service, session.userId(), args);
-        });
-    };
-    op(u"addFriend"_s, addFriend);
-    op(u"acceptFriendApplication"_s, acceptApplication);
-    op(u"refuseFriendApplication"_s, refuseApplication);
-    op(u"deleteFromFriendList"_s, deleteFriends);
-    op(u"addToBlackList"_s, blockUsers);
-    op(u"deleteFromBlackList"_s, unblockUsers);
-    op(u"setFriendRemark"_s, setRemark);
-    service.registerOp(u"getBlackList"_s, loggedIn,
+    service.registerUserOp(u"addFriend"_s, addFriend);
+    service.registerUserOp(u"acceptFriendApplication"_s, acceptApplication);
+    service.registerUserOp(u"refuseFriendApplication"_s, refuseApplication);
+    service.registerUserOp(u"deleteFromFriendList"_s, deleteFriends);
+    service.registerUserOp(u"addToBlackList"_s, blockUsers);
+    service.registerUserOp(u"deleteFromBlackList"_s, unblockUsers);
+    service.registerUserOp(u"setFriendRemark"_s, setRemark);
+    service.registerOp(u"getBlackList"_s, ImService::Access::LoggedIn,
                        [&service](ImSession &session, const QJsonObject &) { return blackList(service, session.userId()); });
 
     QObject::connect(&service, &ImService::sessionLoggedIn, &service,

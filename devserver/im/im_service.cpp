@@ -62,6 +62,12 @@ void ImService::registerAsyncOp(const QString &op, Access access, AsyncHandler h
     m_operations.insert(op, Operation{access, {}, std::move(handler)});
 }
 
+void ImService::registerUserOp(const QString &op, UserHandler handler)
+{
+    registerOp(op, Access::LoggedIn,
+               [this, handler](ImSession &session, const QJsonObject &args) { return handler(*this, session.userId(), args); });
+}
+
 QSqlDatabase ImService::database() const
 {
     return m_server.database();

@@ -53,6 +53,10 @@ public:
     // Adds one operation. LoggedIn operations answer NotLoggedIn on a session without a user.
     void registerOp(const QString &op, Access access, Handler handler);
     void registerAsyncOp(const QString &op, Access access, AsyncHandler handler);
+    // Adds one operation of the logged-in user: the handler gets the service, the
+    // session's user ID (never one named in the arguments) and the arguments.
+    using UserHandler = ImReply (*)(ImService &service, const QString &userId, const QJsonObject &args);
+    void registerUserOp(const QString &op, UserHandler handler);
 
     QSqlDatabase database() const;
     const DevServerConfig &config() const;
