@@ -1,0 +1,275 @@
+#include "ui/chat/korvel_pc_app.h"
+
+#include "account/storage_service.h"
+#include "context/app_context.h"
+#include "im/message/tim_message_service.h"
+#include "im/tim_service.h"
+#include "ui/chat/chat_header.h"
+#include "ui/chat/group_notice_bar.h"
+#include "ui/chat/message_list_model.h"
+#include "ui/chat/message_list_view.h"
+#include "ui/chat/pined_message_view.h"
+#include "ui/components/flat_button.h"
+#include "ui/theme/theme.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace zelko {
+
+namespace {
+
+constexpr int kBottomHeight = 180;
+constexpr int kSettingsWidth = 260;
+
+// A plain area painted in one colour with an optional top rule.
+class Surface : public QWidget
+{
+public:
+    Surface(const QColor &fill, bool topRule, QWidget *parent) : QWidget(parent), m_fill(fill), m_topRule(topRule) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), m_fill);
+        if (m_topRule)
+            painter.fillRect(QRect(0, 0, width(), 1), QColor(0xE5, 0xE5, 0xE5));
+    }
+
+private:
+    QColor m_fill;
+    bool m_topRule;
+};
+
+} // namespace
+
+KorvelPcApp::Sources KorvelPcApp::sourcesOf(AppContext &context)
+{
+    Sources sources{context.timMessageService(), context.currentConversationProvider(),
+                    context.timService().inputtingProvider(), context.userStatusProvider()};
+    AppContext *ctx = &context;
+    sources.selfUserId = [ctx] {
+        const LoginState &state = ctx->loginProvider().value();
+        return state.data ? state.data->userInfo.chatId : QString();
+    };
+    sources.groupRemark = [ctx](const QString &groupID) { return ctx->storageService().getGroupRemark(groupID); };
+    return sources;
+}
+
+KorvelPcApp::KorvelPcApp(Sources sources, QWidget *parent) : QWidget(parent), m_sources(std::move(sources))
+{
+    setObjectName(QStringLiteral("korvelPcApp"));
+    if (!m_sources.openUrl)
+        m_sources.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+
+    m_pages = new QStackedWidget(this);
+    auto *empty = new Surface(QColor(0xE6, 0xE6, 0xE6), false, m_pages);
+    empty->setObjectName(QStringLiteral("emptyPane"));
+    m_pages->addWidget(empty);
+
+    auto *chat = new Surface(QColor(0xF5, 0xF5, 0xF5), false, m_pages);
+    chat->setObjectName(QStringLiteral("chatPane"));
+    m_header = new ChatHeader(chat);
+    m_noticeBar = new GroupNoticeBar(chat);
+    m_pinned = new PinedMessageView(m_sources.messages, chat);
+
+    m_lower = new QWidget(chat);
+    m_model = new MessageListModel(m_sources.messages.messageListProvider(),
+                                   m_sources.messages.findLocationMessageProvider(), this);
+    m_list = new MessageListView(*m_model, m_sources.messages, m_lower);
+    auto *lowerLayout = new QVBoxLayout(m_lower);
+    lowerLayout->setContentsMargins(0, 0, 0, 0);
+    lowerLayout->setSpacing(0);
+    lowerLayout->addWidget(m_list, 1);
+    lowerLayout->addWidget(buildBottomArea());
+
+    // The layer that takes clicks beside the open settings panel.
+    m_scrim = new QWidget(m_lower);
+    m_scrim->setObjectName(QStringLiteral("settingsScrim"));
+    m_scrim->setAttribute(Qt::WA_NoSystemBackground);
+    m_scrim->installEventFilter(this);
+    m_scrim->hide();
+    m_lower->installEventFilter(this);
+
+    auto *chatLayout = new QVBoxLayout(chat);
+    chatLayout->setContentsMargins(0, 0, 0, 0);
+    chatLayout->setSpacing(0);
+    chatLayout->addWidget(m_header);
+    chatLayout->addWidget(m_noticeBar);
+    chatLayout->addWidget(m_pinned);
+    chatLayout->addWidget(m_lower, 1);
+    m_pages->addWidget(chat);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pages);
+
+    connect(m_header, &ChatHeader::moreClicked, this, [this] {
+        if (m_sources.showSetting)
+            m_sources.showSetting->set(!m_sources.showSetting->value());
+    });
+    connect(m_noticeBar, &GroupNoticeBar::clicked, this, &KorvelPcApp::openNotice);
+
+    const auto watch = [this](StateSignals *state) {
+        if (state)
+            connect(state, &StateSignals::changed, this, &KorvelPcApp::refresh);
+    };
+    watch(&m_sources.currentConversation);
+    watch(&m_sources.inputting);
+    watch(&m_sources.userStatus);
+    watch(&m_sources.messages.pinedMessageListProvider());
+    watch(m_sources.groupInfo);
+    watch(m_sources.groupNotice);
+    if (m_sources.showSetting)
+        connect(m_sources.showSetting, &StateSignals::changed, this, &KorvelPcApp::refreshSettingsPanel);
+    refresh();
+}
+
+KorvelPcApp::~KorvelPcApp() = default;
+
+QWidget *KorvelPcApp::buildBottomArea()
+{
+    auto *bottom = new Surface(Qt::white, true, m_lower);
+    bottom->setObjectName(QStringLiteral("bottomArea"));
+    bottom->setFixedHeight(kBottomHeight);
+    m_input = new QPlainTextEdit(bottom);
+    m_input->setObjectName(QStringLiteral("messageInput"));
+    m_input->setAccessibleName(QStringLiteral("消息输入框"));
+    m_input->setFrameShape(QFrame::NoFrame);
+    m_input->setTabChangesFocus(true);
+    m_input->installEventFilter(this);
+    m_send = new FlatButton(FlatButton::primary(), QStringLiteral("发送"), bottom);
+    m_send->setObjectName(QStringLiteral("send"));
+    m_send->setAccessibleName(QStringLiteral("发送"));
+    m_send->setFixedSize(72, 30);
+    m_send->setEnabled(false);
+    connect(m_input, &QPlainTextEdit::textChanged, this,
+            [this] { m_send->setEnabled(!m_input->toPlainText().trimmed().isEmpty()); });
+    connect(m_send, &QPushButton::clicked, this, &KorvelPcApp::send);
+    auto *layout = new QVBoxLayout(bottom);
+    layout->setContentsMargins(16, 10, 16, 12);
+    layout->addWidget(m_input, 1);
+    auto *actions = new QHBoxLayout;
+    actions->addStretch();
+    actions->addWidget(m_send);
+    layout->addLayout(actions);
+    return bottom;
+}
+
+void KorvelPcApp::refresh()
+{
+    const std::optional<ImConversation> &open = m_sources.currentConversation.value();
+    if (!open) {
+        m_pages->setCurrentIndex(0);
+        return;
+    }
+    m_pages->setCurrentIndex(1);
+    if (m_sources.selfUserId)
+        m_model->setSelfUserId(m_sources.selfUserId());
+
+    const bool group = !open->groupID.isEmpty();
+    ChatHeader::Facts facts;
+    facts.conversation = *open;
+    if (group && m_sources.groupRemark)
+        facts.groupRemark = m_sources.groupRemark(open->groupID);
+    if (m_sources.groupInfo)
+        facts.groupInfo = m_sources.groupInfo->value();
+    const QMap<QString, ImUserStatus> &statuses = m_sources.userStatus.value();
+    if (const auto it = statuses.constFind(open->userID); it != statuses.cend())
+        facts.peerStatus = *it;
+    facts.peerTyping = m_sources.inputting.value();
+    m_header->setFacts(facts);
+
+    const bool notice = group && m_sources.groupNotice && m_sources.groupNotice->value()
+                        && !m_sources.groupNotice->value()->isEmpty();
+    m_noticeBar->setVisible(notice);
+
+    const QList<ImMessage> &pinned = m_sources.messages.pinedMessageListProvider().value();
+    m_pinned->setVisible(group && !pinned.isEmpty());
+    m_pinned->setPinned(group ? pinned : QList<ImMessage>{}, open->groupID);
+}
+
+void KorvelPcApp::openNotice()
+{
+    if (!m_sources.groupNotice || !m_sources.groupNotice->value())
+        return;
+    GroupNoticePage::openHtmlStringInExternalBrowser(*m_sources.groupNotice->value(), m_sources.openUrl,
+                                                     m_sources.noticeDir);
+}
+
+void KorvelPcApp::send()
+{
+    const std::optional<ImConversation> &open = m_sources.currentConversation.value();
+    const QString text = m_input->toPlainText();
+    if (!open || text.trimmed().isEmpty())
+        return;
+    m_input->clear();
+    // The row appears at once (the service inserts it); a failed send keeps it.
+    m_sources.messages.sendTextMessage(text, {}, open->groupID, open->userID);
+    m_list->scrollToNewest();
+}
+
+void KorvelPcApp::setSettingsPanel(QWidget *panel)
+{
+    if (m_settingsPanel)
+        m_settingsPanel->hide();
+    m_settingsPanel = panel;
+    if (panel)
+        panel->setParent(m_lower);
+    refreshSettingsPanel();
+}
+
+void KorvelPcApp::refreshSettingsPanel()
+{
+    const bool shown = m_sources.showSetting && m_sources.showSetting->value() && m_settingsPanel;
+    m_scrim->setGeometry(m_lower->rect());
+    m_scrim->setVisible(shown);
+    if (!m_settingsPanel)
+        return;
+    m_settingsPanel->setGeometry(m_lower->width() - kSettingsWidth, 0, kSettingsWidth, m_lower->height());
+    m_settingsPanel->setVisible(shown);
+    if (shown) {
+        m_scrim->raise();
+        m_settingsPanel->raise();
+    }
+}
+
+void KorvelPcApp::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    refreshSettingsPanel();
+}
+
+bool KorvelPcApp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_lower && event->type() == QEvent::Resize)
+        refreshSettingsPanel();
+    if (watched == m_scrim && event->type() == QEvent::MouseButtonPress) {
+        // Beside the panel: back from its sub-page first, else close it.
+        if (m_sources.showMoreSetting && m_sources.showMoreSetting->value()) {
+            if (m_sources.settingType)
+                m_sources.settingType->set(std::nullopt);
+            m_sources.showMoreSetting->set(false);
+        } else if (m_sources.showSetting) {
+            m_sources.showSetting->set(false);
+        }
+        return true;
+    }
+    if (watched == m_input && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() & Qt::ControlModifier) {
+            send();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace zelko

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "common/state.h"
+#include "im/records/im_types.h"
+#include "ui/chat/group_notice_page.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QPlainTextEdit;
+class QStackedWidget;
+
+namespace zelko {
+
+class AppContext;
+class ChatHeader;
+class FlatButton;
+class GroupNoticeBar;
+class MessageListModel;
+class MessageListView;
+class PinedMessageView;
+class TimMessageService;
+
+// The right-hand pane of the chat module: the open conversation's header,
+// its group-notice bar and pinned-message bar, the message list and the
+// 180-high bottom area; empty while no conversation is open. Everything shown
+// is read from shared state and follows its changes.
+class KorvelPcApp : public QWidget
+{
+    Q_OBJECT
+public:
+    // The state the pane shows. The group record, the notice and the
+    // settings-panel switch belong to the group service; while a source is
+    // absent its part of the pane stays empty.
+    struct Sources
+    {
+        TimMessageService &messages;
+        State<std::optional<ImConversation>> &currentConversation;
+        State<bool> &inputting;
+        State<QMap<QString, ImUserStatus>> &userStatus;
+        std::function<QString()> selfUserId;                                      // the account's chat_id
+        std::function<std::optional<QString>(const QString &groupID)> groupRemark; // local group remark
+        State<std::optional<ImGroupInfo>> *groupInfo = nullptr;   // `groupInfoProvider`
+        State<std::optional<QString>> *groupNotice = nullptr;     // `groupNoticeCountProvider`
+        State<bool> *showSetting = nullptr;                       // `showSettingProvider`
+        State<bool> *showMoreSetting = nullptr;                   // `showMoreSettingProvider`
+        State<std::optional<QString>> *settingType = nullptr;     // `settingTypeProvider`
+        GroupNoticePage::Opener openUrl;                          // empty: the system's opener
+        QString noticeDir;                                        // empty: the system's temporary directory
+    };
+
+    // The sources of the client's state container (the group parts are set
+    // by the group service once it is wired: see setGroupSources).
+    static Sources sourcesOf(AppContext &context);
+
+    explicit KorvelPcApp(Sources sources, QWidget *parent = nullptr);
+    ~KorvelPcApp() override;
+
+    // Places the settings panel (a RightSlidePanel holding ChatSettingView)
+    // over the message list and the bottom area, 260 wide at the right edge,
+    // shown while `showSettingProvider` is true; a click on the rest of that
+    // area closes it.
+    void setSettingsPanel(QWidget *panel);
+
+    MessageListView *messageList() const { return m_list; }
+    MessageListModel *messageModel() const { return m_model; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void refresh();
+    void refreshSettingsPanel();
+    void openNotice();
+    void send();
+    QWidget *buildBottomArea();
+
+    Sources m_sources;
+    QStackedWidget *m_pages;
+    ChatHeader *m_header;
+    GroupNoticeBar *m_noticeBar;
+    PinedMessageView *m_pinned;
+    MessageListModel *m_model;
+    MessageListView *m_list;
+    QWidget *m_lower;      // message list + bottom area: the settings panel's space
+    QWidget *m_scrim;      // the transparent layer under the settings panel
+    QPointer<QWidget> m_settingsPanel;
+    QPlainTextEdit *m_input = nullptr;
+    FlatButton *m_send = nullptr;
+};
+
+} // namespace zelko

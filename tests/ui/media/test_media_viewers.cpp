@@ -1,0 +1,332 @@
+// The media viewers: preview sizing, which sources are ever read, the network
+// picture with its loading and failure states, the zoomable photo viewer and
+// the video player dialog (open, hover controls, close with Esc or a click
+// beside, the end-of-video rule). Pictures come from a small HTTP host on
+// loopback standing in for the IM service's file storage.
+
+#include "platform/file_cache.h"
+#include "ui/media/image_element.h"
+#include "ui/media/image_message_widget.h"
+#include "ui/media/media_source.h"
+#include "ui/media/msg_pic_view.h"
+#include "ui/media/round_mark_button.h"
+#include "ui/media/show_photo_dialog.h"
+#include "ui/media/video/video_player_dialog.h"
+#include "ui/media/zoomable_picture.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QMediaPlayer>
+#include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace zelko;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Serves one PNG at /pic.png; everything else is 404. Counts the requests.
+class PictureHost : public QTcpServer
+{
+public:
+    PictureHost()
+    {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QBuffer buffer(&m_png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { onData(socket); });
+        });
+    }
+    QString url(const QString &path) const { return u"http://127.0.0.1:%1%2"_s.arg(serverPort()).arg(path); }
+    int requests = 0;
+
+private:
+    void onData(QTcpSocket *socket)
+    {
+        QByteArray &buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        if (!buffer.contains("\r\n\r\n"))
+            return;
+        const QByteArray path = buffer.split(' ').value(1);
+        m_buffers.remove(socket);
+        ++requests;
+        const bool found = path == "/pic.png";
+        const QByteArray body = found ? m_png : QByteArray("missing");
+        socket->write((found ? "HTTP/1.1 200 OK\r\nContent-Type: image/png" : "HTTP/1.1 404 Not Found")
+                      + QByteArray("\r\nContent-Length: ") + QByteArray::number(body.size())
+                      + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+    QByteArray m_png;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+};
+
+ImMessage pictureMessage(const QString &sender, const QString &localPath, const QString &url = {})
+{
+    ImMessage message;
+    message.msgID = u"pic"_s;
+    message.sender = sender;
+    message.elemType = ImElemType::Image;
+    ImImageElem elem;
+    elem.path = localPath;
+    if (!url.isEmpty())
+        elem.imageList.append(ImImage{ImImageType::Origin, url, 64, 48});
+    message.imageElem = elem;
+    return message;
+}
+
+} // namespace
+
+class MediaViewersTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    PictureHost m_host;
+    std::unique_ptr<FileCache> m_cache;
+    QString m_localPicture;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(m_host.listen(QHostAddress::LocalHost));
+        m_cache = std::make_unique<FileCache>(FileCache::Settings{u"zelko/test_media"_s, u"test_media"_s, 20},
+                                              m_dir.path());
+        QImage image(40, 40, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        m_localPicture = m_dir.filePath(u"local.png"_s);
+        QVERIFY(image.save(m_localPicture));
+    }
+
+    void previewSizing_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QSize>("preview");
+        QTest::newRow("wide, squeezed to 300") << 1000 << 500 << QSize(300, 200);
+        QTest::newRow("tall") << 500 << 1000 << QSize(100, 200);
+        QTest::newRow("no height") << 640 << 0 << QSize(200, 200);
+        QTest::newRow("square") << 50 << 50 << QSize(200, 200);
+    }
+    void previewSizing()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QTEST(ImageMessageWidget::previewSize(width, height, 300), "preview");
+        // A larger limit from a caller does not widen the preview.
+        QTEST(ImageMessageWidget::previewSize(width, height, 1000), "preview");
+    }
+
+    void onlyWebAddressesAreSources_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("https") << u"https://cdn.example.org/a.png"_s << true;
+        QTest::newRow("http") << u"http://127.0.0.1:8080/a.png"_s << true;
+        QTest::newRow("local path") << u"/etc/passwd"_s << false;
+        QTest::newRow("file url") << u"file:///etc/passwd"_s << false;
+        QTest::newRow("network share") << u"\\\\host\\share\\a.png"_s << false;
+        QTest::newRow("smb url") << u"smb://host/share/a.png"_s << false;
+        QTest::newRow("http-looking path") << u"httpfoo/a.png"_s << false;
+        QTest::newRow("no host") << u"http:///etc/passwd"_s << false;
+    }
+    void onlyWebAddressesAreSources()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, accepted);
+        QCOMPARE(!MediaSource::fromUrl(source).isNone(), accepted);
+    }
+
+    // A local path is read only from a message this user sent.
+    void localPathOnlyFromOwnMessages()
+    {
+        const MediaSource own = MediaSource::pictureOf(pictureMessage(u"me"_s, m_localPicture), u"me"_s);
+        QCOMPARE(own.kind, MediaSource::Kind::OwnLocalFile);
+        const MediaSource peers = MediaSource::pictureOf(pictureMessage(u"peer"_s, m_localPicture), u"me"_s);
+        QVERIFY(peers.isNone());
+        const MediaSource peerWithUrl =
+            MediaSource::pictureOf(pictureMessage(u"peer"_s, m_localPicture, m_host.url(u"/pic.png"_s)), u"me"_s);
+        QCOMPARE(peerWithUrl.kind, MediaSource::Kind::Network);
+
+        ImageMessageWidget ownPreview(m_cache.get(), own, 40, 40, 300, false);
+        QVERIFY(!ownPreview.localPictureFailed());
+        ImageMessageWidget peerPreview(m_cache.get(), peers, 40, 40, 300, true);
+        QVERIFY(peerPreview.localPictureFailed()); // the file exists, but is not read
+        QVERIFY(peerPreview.showsPlayMark());
+        QCOMPARE(peerPreview.size(), QSize(200, 200));
+    }
+
+    void networkPictureLoadsOrFails_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("web");
+        QTest::addColumn<int>("status");
+        QTest::newRow("served") << u"/pic.png"_s << true << int(NetworkPicture::Status::Ready);
+        QTest::newRow("missing") << u"/gone.png"_s << true << int(NetworkPicture::Status::Failed);
+        QTest::newRow("local file") << u"local"_s << false << int(NetworkPicture::Status::Failed);
+    }
+    void networkPictureLoadsOrFails()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, web);
+        QFETCH(int, status);
+        const int before = m_host.requests;
+        MsgPicView view(m_cache.get(), web ? m_host.url(path) : m_localPicture);
+        view.resize(200, 150);
+        view.show();
+        QTRY_COMPARE(int(view.status()), status);
+        if (status == int(NetworkPicture::Status::Failed))
+            QCOMPARE(view.accessibleName(), MsgPicView::kFailureText);
+        if (!web)
+            QCOMPARE(m_host.requests, before);
+    }
+
+    void photoViewerClosesOnEscAndBeside()
+    {
+        for (const QString &how : {u"esc"_s, u"beside"_s, u"close mark"_s}) {
+            ShowPhotoDialog dialog(m_cache.get(), m_host.url(u"/pic.png"_s));
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QTRY_COMPARE(dialog.status(), NetworkPicture::Status::Ready);
+            QCOMPARE(dialog.panelRect().size(), ShowPhotoDialog::kPanelSize);
+            // A click on the picture does nothing.
+            const QRectF picture = dialog.picture()->pictureRect();
+            QVERIFY(!picture.isEmpty());
+            QTest::mouseClick(dialog.picture(), Qt::LeftButton, {}, picture.center().toPoint());
+            QVERIFY(dialog.isVisible());
+            if (how == u"esc")
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            else if (how == u"beside")
+                QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(4, 4));
+            else
+                QTest::mouseClick(dialog.closeButton(), Qt::LeftButton);
+            QVERIFY2(!dialog.isVisible(), qPrintable(how));
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        }
+    }
+
+    void photoViewerZooms()
+    {
+        ShowPhotoDialog dialog(m_cache.get(), m_host.url(u"/pic.png"_s));
+        dialog.show();
+        QTRY_COMPARE(dialog.status(), NetworkPicture::Status::Ready);
+        ZoomablePicture *picture = dialog.picture();
+        const QRectF fitted = picture->pictureRect();
+        QWheelEvent wheel(picture->rect().center(), picture->mapToGlobal(picture->rect().center()), {}, {0, 240},
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(picture, &wheel);
+        QVERIFY(picture->zoom() > 1.0);
+        QVERIFY(picture->pictureRect().width() > fitted.width());
+        QTest::mouseDClick(picture, Qt::LeftButton, {}, picture->rect().center());
+        QCOMPARE(picture->zoom(), 1.0);
+    }
+
+    void photoViewerRefusesLocalSources()
+    {
+        const int before = m_host.requests;
+        for (const QString &source : {m_localPicture, QUrl::fromLocalFile(m_localPicture).toString()}) {
+            ShowPhotoDialog dialog(m_cache.get(), source);
+            dialog.show();
+            QTRY_COMPARE(dialog.status(), NetworkPicture::Status::Failed);
+            QVERIFY(dialog.picture()->image().isNull());
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+            QVERIFY(!dialog.isVisible());
+        }
+        QCOMPARE(m_host.requests, before);
+    }
+
+    void endOfVideoRule_data()
+    {
+        QTest::addColumn<bool>("playing");
+        QTest::addColumn<qint64>("duration");
+        QTest::addColumn<qint64>("position");
+        QTest::addColumn<bool>("endReached");
+        QTest::addColumn<bool>("rewind");
+        QTest::newRow("near the end") << true << qint64(5000) << qint64(4850) << false << true;
+        QTest::newRow("at the end") << true << qint64(5000) << qint64(5000) << false << true;
+        QTest::newRow("200 ms left") << true << qint64(5000) << qint64(4800) << false << false;
+        QTest::newRow("paused") << false << qint64(5000) << qint64(4900) << false << false;
+        QTest::newRow("already rewound") << true << qint64(5000) << qint64(4900) << true << false;
+        QTest::newRow("shorter than a second") << true << qint64(900) << qint64(850) << false << false;
+        QTest::newRow("exactly one second") << true << qint64(1000) << qint64(900) << false << true;
+    }
+    void endOfVideoRule()
+    {
+        QFETCH(bool, playing);
+        QFETCH(qint64, duration);
+        QFETCH(qint64, position);
+        QFETCH(bool, endReached);
+        QTEST(VideoPlayerDialog::shouldRewind(playing, duration, position, endReached), "rewind");
+    }
+
+    // A video source that is neither a web address nor this device's own
+    // file plays nothing; the dialog still shows its controls and closes.
+    void videoPlayerRefusesLocalSourcesAndCloses()
+    {
+        for (const QString &how : {u"esc"_s, u"beside"_s, u"close button"_s}) {
+            VideoPlayerDialog dialog(m_cache.get(), MediaSource::fromUrl(u"file:///etc/passwd"_s));
+            QVERIFY(dialog.player()->source().isEmpty());
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QVERIFY(!dialog.controlsShown());
+            const QPoint over = dialog.videoRect().center() + QPoint(0, 60);
+            QMouseEvent move(QEvent::MouseMove, over, dialog.mapToGlobal(over), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(&dialog, &move);
+            QVERIFY(dialog.controlsShown());
+            QVERIFY(dialog.closeButton()->isVisible() && dialog.playButton()->isVisible());
+            // A click on the video does not close.
+            QTest::mouseClick(&dialog, Qt::LeftButton, {}, dialog.videoRect().topLeft() + QPoint(30, 80));
+            QVERIFY(dialog.isVisible());
+            if (how == u"esc")
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            else if (how == u"beside")
+                QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(2, 2));
+            else
+                QTest::mouseClick(dialog.closeButton(), Qt::LeftButton);
+            QVERIFY2(!dialog.isVisible(), qPrintable(how));
+        }
+    }
+
+    void videoPlayerTakesOwnFile()
+    {
+        // Not a video: the player gets the file, fails to play it, and the
+        // dialog stays usable.
+        ImMessage message;
+        message.sender = u"me"_s;
+        message.elemType = ImElemType::Video;
+        message.videoElem = ImVideoElem{m_localPicture, {}, 3, {}, {}, 0, 0};
+        const MediaSource own = MediaSource::videoOf(message, u"me"_s);
+        QCOMPARE(own.kind, MediaSource::Kind::OwnLocalFile);
+        QVERIFY(MediaSource::videoOf(message, u"someone else"_s).isNone());
+        VideoPlayerDialog dialog(m_cache.get(), own);
+        QCOMPARE(dialog.player()->source(), QUrl::fromLocalFile(m_localPicture));
+        dialog.show();
+        dialog.togglePlay();
+        QVERIFY(!dialog.endReached());
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void imageElementValue()
+    {
+        const ImageElement a{1, u"a.png"_s, u"a.mp4"_s};
+        const ImageElement b{1, u"a.png"_s, u"a.mp4"_s};
+        QCOMPARE(a, b);
+        QCOMPARE(qHash(a), qHash(b));
+        QVERIFY(!(a == ImageElement{2, u"a.png"_s, u"a.mp4"_s}));
+        QCOMPARE(a.toString(), u"ImageElement(type: 1, imagePath: a.png, videoPath: a.mp4)"_s);
+        QCOMPARE(QSet<ImageElement>({a, b}).size(), 1);
+    }
+};
+
+QTEST_MAIN(MediaViewersTest)
+#include "test_media_viewers.moc"
