@@ -8,9 +8,36 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebSocket>
 
 namespace zelko::devserver {
+
+namespace {
+
+// Accepts connections with Nagle's algorithm off: the IM half pushes small
+// frames one after another, and each one held behind the client's delayed ACK
+// (about 40 ms on Linux) would delay every delivered message by that much.
+class LowDelayTcpServer : public QTcpServer
+{
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        addPendingConnection(socket);
+    }
+};
+
+} // namespace
 
 DevServer::DevServer(Options options, DevServerConfig config, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_config(std::move(config)),
@@ -61,12 +88,14 @@ bool DevServer::start()
     pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     pragma.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
 
-    const int bound = m_http.listen(QHostAddress::LocalHost, m_options.port);
-    if (bound <= 0) {
+    auto *server = new LowDelayTcpServer(this);
+    if (!server->listen(QHostAddress::LocalHost, m_options.port)) {
         qCCritical(lcDevServer) << "cannot listen on 127.0.0.1 port" << m_options.port;
+        delete server;
         return false;
     }
-    m_port = quint16(bound);
+    m_http.bind(server);
+    m_port = server->serverPort();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "transport/module/web_socket_link.h"
 
+#include <QAbstractSocket>
 #include <QWebSocket>
 
 namespace zelko::transport {
@@ -7,7 +8,11 @@ namespace zelko::transport {
 QtWebSocketLink::QtWebSocketLink() : m_socket(std::make_unique<QWebSocket>())
 {
     QWebSocket *socket = m_socket.get();
-    QObject::connect(socket, &QWebSocket::connected, socket, [this] {
+    QObject::connect(socket, &QWebSocket::connected, socket, [this, socket] {
+        // Requests are small frames sent one after another: Nagle's algorithm
+        // would hold each behind the server's delayed ACK (about 40 ms).
+        if (auto *tcp = socket->findChild<QAbstractSocket *>())
+            tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         if (m_handlers.connected)
             m_handlers.connected();
     });
