@@ -8,6 +8,7 @@
 // adding a screen is one line there.
 
 #include "app/my_app.h"
+#include "chat_screens.h"
 #include "account/auth_notifier.h"
 #include "account/auth_service.h"
 #include "common/app_config.h"
@@ -175,6 +176,12 @@ const std::vector<Screen> &screens()
         {QStringLiteral("confirm-dialog"), {}, confirmDialog},
         {QStringLiteral("qrcode-dialog"), {}, qrcodeDialog},
         {QStringLiteral("text-to-input"), {300, 100}, textToInput},
+        {QStringLiteral("chat-group"), {760, 640}, chat_screens::groupChat},
+        {QStringLiteral("chat-direct"), {760, 640}, chat_screens::directChat},
+        {QStringLiteral("chat-empty"), {760, 640}, chat_screens::emptyChat},
+        {QStringLiteral("media-previews"), {}, chat_screens::previews},
+        {QStringLiteral("photo-viewer"), {900, 640}, chat_screens::photoViewer},
+        {QStringLiteral("video-player"), {600, 560}, chat_screens::videoPlayer},
     };
     return kScreens;
 }

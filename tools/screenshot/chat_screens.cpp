@@ -1,0 +1,183 @@
+#include "chat_screens.h"
+
+#include "context/app_context.h"
+#include "im/message/tim_message_service.h"
+#include "im/tim_service.h"
+#include "ui/chat/korvel_pc_app.h"
+#include "ui/media/image_message_widget.h"
+#include "ui/media/msg_pic_view.h"
+#include "ui/media/show_photo_dialog.h"
+#include "ui/media/video/video_player_dialog.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace zelko;
+using namespace Qt::Literals::StringLiterals;
+
+namespace chat_screens {
+
+namespace {
+
+ImMessage text(const QString &id, const QString &sender, const QString &nick, const QString &body, qint64 ago)
+{
+    ImMessage message;
+    message.msgID = id;
+    message.sender = sender;
+    message.nickName = nick;
+    message.timestamp = QDateTime::currentSecsSinceEpoch() - ago;
+    message.elemType = ImElemType::Text;
+    message.textElem = ImTextElem{body};
+    return message;
+}
+
+// Sample messages, newest first.
+QList<ImMessage> sampleMessages()
+{
+    return {
+        text(u"m7"_s, u"demo_10001"_s, u"演示用户"_s, u"好的，我下午把材料发到群里。"_s, 30),
+        text(u"m6"_s, u"demo_chenwei"_s, u"陈伟"_s, u"<b>不是粗体</b>：对方的文字一律按纯文本显示"_s, 90),
+        text(u"m5"_s, u"demo_wangfang"_s, u"王芳"_s, u"会议室改到 3 楼 301，大家注意一下 [微笑]"_s, 400),
+        text(u"m4"_s, u"demo_chenwei"_s, u"陈伟"_s, u"收到"_s, 3600),
+        text(u"m3"_s, u"demo_linxiao"_s, u"林晓"_s, u"今天下午三点开会，记得带上材料"_s, 3700),
+        text(u"m2"_s, u"demo_wangfang"_s, u"王芳"_s, u"早上好！"_s, 90000),
+        text(u"m1"_s, u"demo_linxiao"_s, u"林晓"_s, u"本周的周报请在周五前提交。"_s, 180000),
+    };
+}
+
+// The group service's part of the pane, held for the screenshot's life.
+struct GroupState
+{
+    State<std::optional<ImGroupInfo>> groupInfo;
+    State<std::optional<QString>> groupNotice;
+    State<bool> showSetting{false};
+};
+
+GroupState &groupState()
+{
+    static GroupState state;
+    return state;
+}
+
+std::unique_ptr<QWidget> chatWindow(AppContext &context, bool group)
+{
+    TimMessageService &messages = context.timMessageService();
+    KorvelPcApp::Sources sources = KorvelPcApp::sourcesOf(context);
+    sources.selfUserId = [] { return u"demo_10001"_s; };
+    sources.groupInfo = &groupState().groupInfo;
+    sources.groupNotice = &groupState().groupNotice;
+    sources.showSetting = &groupState().showSetting;
+    auto window = std::make_unique<KorvelPcApp>(sources);
+
+    ImConversation conversation;
+    if (group) {
+        conversation.conversationID = u"group_@TGS#demo_team"_s;
+        conversation.groupID = u"@TGS#demo_team"_s;
+        conversation.showName = u"产品讨论组"_s;
+        ImGroupInfo info;
+        info.groupID = conversation.groupID;
+        info.memberCount = 4;
+        groupState().groupInfo.set(info);
+        groupState().groupNotice.set(QString::fromLatin1(QUrl::toPercentEncoding(u"<p>本周五下午团建</p>"_s)));
+        messages.pinedMessageListProvider().set({sampleMessages().at(4)});
+    } else {
+        conversation.conversationID = u"c2c_demo_chenwei"_s;
+        conversation.userID = u"demo_chenwei"_s;
+        conversation.showName = u"陈伟"_s;
+        ImUserStatus online;
+        online.userID = conversation.userID;
+        online.statusType = ImUserStatusType::Online;
+        context.userStatusProvider().set({{conversation.userID, online}});
+        context.timService().inputtingProvider().set(true);
+    }
+    context.currentConversationProvider().set(conversation);
+    messages.messageListProvider().initMessageList(sampleMessages());
+    return window;
+}
+
+QString samplePicture(const QString &name, const QSize &size, const QColor &color)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    const QString path = QDir::temp().filePath(u"zelko-screenshot-"_s + name);
+    image.save(path);
+    return path;
+}
+
+// Hovers the player's video once it has its final size.
+void hoverLater(VideoPlayerDialog *dialog)
+{
+    QTimer::singleShot(50, dialog, [dialog] {
+        const QPoint pos = dialog->videoRect().center() + QPoint(0, 80);
+        QMouseEvent move(QEvent::MouseMove, pos, dialog->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(dialog, &move);
+    });
+}
+
+} // namespace
+
+std::unique_ptr<QWidget> groupChat(AppContext &context)
+{
+    return chatWindow(context, true);
+}
+
+std::unique_ptr<QWidget> directChat(AppContext &context)
+{
+    return chatWindow(context, false);
+}
+
+std::unique_ptr<QWidget> emptyChat(AppContext &context)
+{
+    return std::make_unique<KorvelPcApp>(KorvelPcApp::sourcesOf(context));
+}
+
+std::unique_ptr<QWidget> previews(AppContext &context)
+{
+    auto page = std::make_unique<QWidget>();
+    auto *layout = new QHBoxLayout(page.get());
+    const QString wide = samplePicture(u"wide.png"_s, {1000, 500}, QColor(0x4A, 0x90, 0xE2));
+    const QString tall = samplePicture(u"tall.png"_s, {500, 1000}, QColor(0x7E, 0xD3, 0x21));
+    ImMessage own;
+    own.imageElem = ImImageElem{wide, {}};
+    layout->addWidget(new ImageMessageWidget(&context.cacheManager(), MediaSource::pictureOf(own, {}), 1000, 500,
+                                             300, false));
+    own.imageElem = ImImageElem{tall, {}};
+    layout->addWidget(new ImageMessageWidget(&context.cacheManager(), MediaSource::pictureOf(own, {}), 500, 1000,
+                                             300, true));
+    // A peer's message naming a local file: never read, so broken.
+    ImMessage peers = own;
+    peers.sender = u"demo_chenwei"_s;
+    layout->addWidget(new ImageMessageWidget(&context.cacheManager(), MediaSource::pictureOf(peers, u"demo_10001"_s),
+                                             400, 400, 300, false));
+    // Loading (an address that never answers quickly) and failed.
+    auto *loading = new MsgPicView(&context.cacheManager(), u"http://10.255.255.1/slow.png"_s);
+    loading->setFixedSize(200, 150);
+    layout->addWidget(loading);
+    auto *failed = new MsgPicView(&context.cacheManager(), u"file:///etc/passwd"_s);
+    failed->setFixedSize(200, 150);
+    layout->addWidget(failed);
+    return page;
+}
+
+std::unique_ptr<QWidget> photoViewer(AppContext &context)
+{
+    return std::make_unique<ShowPhotoDialog>(&context.cacheManager(), u"file:///etc/passwd"_s);
+}
+
+std::unique_ptr<QWidget> videoPlayer(AppContext &context)
+{
+    auto dialog = std::make_unique<VideoPlayerDialog>(&context.cacheManager(), MediaSource{});
+    hoverLater(dialog.get());
+    return dialog;
+}
+
+} // namespace chat_screens
