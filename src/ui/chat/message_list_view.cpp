@@ -31,7 +31,9 @@ MessageListView::MessageListView(MessageListModel &model, TimMessageService &mes
     verticalScrollBar()->setSingleStep(MessageRowDelegate::kLineHeight);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Base, QColor(0xF5, 0xF5, 0xF5));
+    palette.setColor(QPalette::Window, QColor(0xF5, 0xF5, 0xF5));
     setPalette(palette);
+    setAutoFillBackground(true);
 
     m_jump = new QPropertyAnimation(verticalScrollBar(), "value", this);
     m_jump->setDuration(kJumpMs);
@@ -98,7 +100,25 @@ void MessageListView::rowsArrived(int first, int last)
 void MessageListView::updateGeometries()
 {
     QListView::updateGeometries();
+    alignShortList();
     applyAnchor();
+}
+
+void MessageListView::alignShortList()
+{
+    // The newest message is at the bottom even when the rows do not fill the
+    // view: the space left over goes above the oldest row.
+    int gap = 0;
+    const int rows = m_model.rowCount();
+    if (rows > 0 && verticalScrollBar()->maximum() == 0) {
+        const int content =
+            visualRect(m_model.index(rows - 1)).bottom() - visualRect(m_model.index(0)).top() + 1;
+        gap = std::max(0, viewport()->height() + m_topGap - content);
+    }
+    if (gap == m_topGap)
+        return;
+    m_topGap = gap;
+    setViewportMargins(0, gap, 0, 0);
 }
 
 void MessageListView::resizeEvent(QResizeEvent *event)

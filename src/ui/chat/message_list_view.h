@@ -41,6 +41,7 @@ private:
     void rowsAboutToArrive(int first);
     void rowsArrived(int first, int last);
     void applyAnchor();
+    void alignShortList();
     void jumpToListIndex(int listIndex);
 
     MessageListModel &m_model;
@@ -49,6 +50,7 @@ private:
     int m_distanceFromBottom = 0;
     bool m_wasAtBottom = true;
     bool m_anchoring = false;
+    int m_topGap = 0; // a list shorter than the view sits at its bottom
     QPropertyAnimation *m_jump = nullptr;
 };
 

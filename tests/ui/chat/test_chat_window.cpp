@@ -172,6 +172,32 @@ private slots:
         QCOMPARE(pages->currentWidget()->objectName(), u"emptyPane"_s);
     }
 
+    // Two messages sit at the bottom of the list, the newest last.
+    void shortListSitsAtTheBottom()
+    {
+        ChatClient client;
+        Window window(client, alice, m_files.path());
+        ImConversation open;
+        open.conversationID = u"c2c_"_s + bob;
+        open.userID = bob;
+        client.current.set(open);
+        ImMessage older;
+        older.msgID = u"a"_s;
+        older.timestamp = 1000;
+        older.elemType = ImElemType::Text;
+        older.textElem = ImTextElem{u"first"_s};
+        ImMessage newer = older;
+        newer.msgID = u"b"_s;
+        newer.timestamp = 1010;
+        newer.textElem = ImTextElem{u"second"_s};
+        client.messages->messageListProvider().initMessageList(QList<ImMessage>{newer, older});
+        QCOMPARE(window.bottomText(), u"second"_s);
+        MessageListView &list = window.list();
+        QTRY_COMPARE(list.visualRect(window.model().index(1)).bottom(), list.viewport()->height() - 1);
+        QVERIFY(list.viewport()->geometry().bottom() >= list.height() - 2);
+        QCOMPARE(list.indexAt(QPoint(10, list.viewport()->height() - 5)).row(), 1);
+    }
+
     // A message received in the open conversation appears at the bottom and,
     // as the list was at the bottom, is followed.
     void receivedMessageIsFollowedFromTheBottom()
