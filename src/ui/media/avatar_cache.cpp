@@ -66,7 +66,9 @@ QPixmap AvatarCache::avatar(const QString &url, int side)
     }
     if (!m_pending.contains(key)) {
         m_pending.insert(key);
-        _load(url, side);
+        // Started after the paint that asked: the first download sets up the
+        // network stack, which a painting row must not wait for.
+        QMetaObject::invokeMethod(this, [this, url, side] { _load(url, side); }, Qt::QueuedConnection);
     }
     return {};
 }
