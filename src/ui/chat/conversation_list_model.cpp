@@ -40,80 +40,124 @@ ConversationListModel::ConversationListModel(std::function<QString(const ImConve
 
 const ZelkoConversation &ConversationListModel::rowAt(int row) const
 {
-    return m_transition.empty() ? m_rows.at(row) : *m_transition[size_t(row)];
+    return *m_slots[size_t(row)].row;
 }
 
 int ConversationListModel::rowCount(const QModelIndex &parent) const
 {
-    if (parent.isValid())
-        return 0;
-    return m_transition.empty() ? int(m_rows.size()) : int(m_transition.size());
+    return parent.isValid() ? 0 : int(m_slots.size());
 }
 
 int ConversationListModel::rowOf(const QString &conversationID) const
 {
-    for (int i = 0; i < rowCount(); ++i) {
-        if (rowAt(i).conversation.conversationID == conversationID)
-            return i;
+    for (size_t i = 0; i < m_slots.size(); ++i) {
+        if (m_slots[i].row->conversation.conversationID == conversationID)
+            return int(i);
     }
     return -1;
 }
 
+quint64 ConversationListModel::stampOf(const ZelkoConversation &row)
+{
+    const ImConversation &c = row.conversation;
+    quint64 h = 1469598103934665603ULL;
+    auto mix = [&h](quint64 value) { h = (h ^ value) * 1099511628211ULL; };
+    auto mixText = [&mix](const QString &text) {
+        mix(quintptr(text.constData()));
+        mix(quint64(text.size()));
+    };
+    mixText(c.showName);
+    mixText(c.groupID);
+    mixText(c.faceUrl);
+    mixText(c.customData);
+    mix(quint64(c.unreadCount));
+    mix(quint64(c.recvOpt));
+    mix(c.isPinned ? 1 : 0);
+    mix(quintptr(c.groupAtInfoList.constData()));
+    mix(quint64(c.groupAtInfoList.size()));
+    if (c.lastMessage) {
+        mixText(c.lastMessage->msgID);
+        mix(quint64(c.lastMessage->timestamp));
+        mix(quint64(c.lastMessage->status));
+        mix(quint64(c.lastMessage->elemType));
+    } else {
+        mix(0x5A5A);
+    }
+    mix(row.onlineStatus ? quint64(*row.onlineStatus) + 1 : 0);
+    if (row.latestMemberName)
+        mixText(*row.latestMemberName);
+    if (row.members) {
+        mix(quintptr(row.members->constData()));
+        mix(quint64(row.members->size()));
+    }
+    return h;
+}
+
+ConversationListModel::Slot ConversationListModel::slotOf(const ZelkoConversation &row)
+{
+    const QString &id = row.conversation.conversationID;
+    return Slot{&row, stampOf(row), id.constData(), qHash(id)};
+}
+
 void ConversationListModel::setRows(const QList<ZelkoConversation> &next)
 {
-    const QList<ZelkoConversation> previous = m_rows; // keeps the old records alive while the view catches up
-    m_transition.clear();
-    m_transition.reserve(size_t(qMax(previous.size(), next.size())));
-    for (const ZelkoConversation &row : previous)
-        m_transition.push_back(&row);
+    // The previous list stays alive (and its strings with it) until the view
+    // has caught up: slots point into it, and no string it holds can be freed
+    // and its storage reused by the new list meanwhile.
+    const QList<ZelkoConversation> previous = m_rows;
     m_rows = next;
-    if (m_transition.empty() && next.isEmpty())
-        return;
+    const QList<ZelkoConversation> &rows = m_rows; // shares `next`'s records
 
     // Walk the new list: a row already in place keeps its place; a row found
     // further down moves up to it; a row not found is inserted. What is left
     // below the new list's length afterwards are rows that are gone.
-    auto &view = m_transition;
-    for (qsizetype i = 0; i < next.size(); ++i) {
-        const ZelkoConversation &wanted = next.at(i);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const ZelkoConversation &wanted = rows.at(i);
         const QString &id = wanted.conversation.conversationID;
         const size_t at = size_t(i);
-        if (at < view.size() && view[at]->conversation.conversationID == id) {
-            const ZelkoConversation *before = view[at];
-            view[at] = &wanted;
-            const QList<int> roles = changedRoles(*before, wanted);
-            if (!roles.isEmpty())
-                emit dataChanged(index(int(i)), index(int(i)), roles);
+        if (at < m_slots.size() && (m_slots[at].idData == id.constData() ||
+                                    m_slots[at].row->conversation.conversationID == id)) {
+            const Slot before = m_slots[at];
+            m_slots[at] = slotOf(wanted);
+            if (m_slots[at].stamp != before.stamp) {
+                const QList<int> roles = changedRoles(*before.row, wanted);
+                if (!roles.isEmpty())
+                    emit dataChanged(index(int(i)), index(int(i)), roles);
+            }
             continue;
         }
-        size_t found = view.size();
-        for (size_t j = at + 1; j < view.size(); ++j) {
-            if (view[j]->conversation.conversationID == id) {
+        const size_t hash = qHash(id);
+        size_t found = m_slots.size();
+        for (size_t j = at + 1; j < m_slots.size(); ++j) {
+            const Slot &slot = m_slots[j];
+            if (slot.idData == id.constData() ||
+                (slot.idHash == hash && slot.row->conversation.conversationID == id)) {
                 found = j;
                 break;
             }
         }
-        if (found < view.size()) {
+        if (found < m_slots.size()) {
             beginMoveRows({}, int(found), int(found), {}, int(i));
-            const ZelkoConversation *before = view[found];
-            view.erase(view.begin() + qsizetype(found));
-            view.insert(view.begin() + qsizetype(at), &wanted);
+            const Slot before = m_slots[found];
+            m_slots.erase(m_slots.begin() + qsizetype(found));
+            m_slots.insert(m_slots.begin() + qsizetype(at), slotOf(wanted));
             endMoveRows();
-            const QList<int> roles = changedRoles(*before, wanted);
-            if (!roles.isEmpty())
-                emit dataChanged(index(int(i)), index(int(i)), roles);
+            if (m_slots[at].stamp != before.stamp) {
+                const QList<int> roles = changedRoles(*before.row, wanted);
+                if (!roles.isEmpty())
+                    emit dataChanged(index(int(i)), index(int(i)), roles);
+            }
         } else {
             beginInsertRows({}, int(i), int(i));
-            view.insert(view.begin() + qsizetype(at), &wanted);
+            m_slots.insert(m_slots.begin() + qsizetype(at), slotOf(wanted));
             endInsertRows();
         }
     }
-    if (view.size() > size_t(next.size())) {
-        beginRemoveRows({}, int(next.size()), int(view.size()) - 1);
-        view.resize(size_t(next.size()));
+    if (m_slots.size() > size_t(rows.size())) {
+        beginRemoveRows({}, int(rows.size()), int(m_slots.size()) - 1);
+        m_slots.resize(size_t(rows.size()));
         endRemoveRows();
     }
-    m_transition.clear();
 }
 
 QList<int> ConversationListModel::changedRoles(const ZelkoConversation &before, const ZelkoConversation &after) const

@@ -72,13 +72,27 @@ public:
     QString accessibleText(const ZelkoConversation &row) const;
 
 private:
+    // A row as the view knows it. The record lives in the published list
+    // (`m_rows`, or the previous one while a new list is applied); the stamp
+    // and the ID's storage let an unchanged row be recognised without reading
+    // its record again.
+    struct Slot
+    {
+        const ZelkoConversation *row = nullptr;
+        quint64 stamp = 0;
+        const void *idData = nullptr;
+        size_t idHash = 0;
+    };
+    static Slot slotOf(const ZelkoConversation &row);
+    // Identifies what a row shows by the storage of its texts (a changed text
+    // is a new string: rows copied from one publication to the next share
+    // theirs) and its numbers.
+    static quint64 stampOf(const ZelkoConversation &row);
     QList<int> changedRoles(const ZelkoConversation &before, const ZelkoConversation &after) const;
 
     std::function<QString(const ImConversation &)> m_nameOf;
     QList<ZelkoConversation> m_rows; // shared with the published list
-    // While a new list is applied: the rows as the view knows them so far
-    // (pointing into the previous or the new list); empty otherwise.
-    std::vector<const ZelkoConversation *> m_transition;
+    std::vector<Slot> m_slots;       // the rows in the view's order
     bool m_draggable = true;
 };
 

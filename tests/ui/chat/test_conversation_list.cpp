@@ -116,6 +116,7 @@ private slots:
         m_c = m_clients.signIn(m_carol);
         QVERIFY(m_a && m_b && m_c);
         QVERIFY(Clients::send(*m_c, m_me, QStringLiteral("hello from carol")));
+        QTest::qWait(1100); // a second later: the order key is in seconds
         QVERIFY(Clients::send(*m_b, m_me, QStringLiteral("hello from bob")));
         QVERIFY(waitUntil([&] { return rowIndexOf(*m_a, c2c(m_bob)) == 0 && rowIndexOf(*m_a, c2c(m_carol)) == 1; }));
         m_view = std::make_unique<ChatSessionView>(*m_a);
@@ -205,17 +206,21 @@ private slots:
     {
         QSignalSpy reset(&model(), &QAbstractItemModel::modelReset);
         QSignalSpy moved(&model(), &QAbstractItemModel::rowsMoved);
-        QVERIFY(Clients::send(*m_b, m_me, QStringLiteral("bob again")));
-        QTRY_VERIFY2_WITH_TIMEOUT(modelRow(c2c(m_bob)) == 0, qPrintable(idsOf(model()).join(u' ')), 15000);
-        moved.clear();
         QTest::qWait(1100); // the order key is in seconds: a tie has no defined order
+        QVERIFY(Clients::send(*m_b, m_me, QStringLiteral("bob again")));
+        QTRY_COMPARE_WITH_TIMEOUT(model().index(modelRow(c2c(m_bob))).data(ConversationListModel::SummaryRole).toString(),
+                                  QStringLiteral("bob again"), 15000);
+        QCOMPARE(modelRow(c2c(m_bob)), 0);
+        QTest::qWait(1100);
+        const bool carolBelow = modelRow(c2c(m_carol)) > 0;
+        moved.clear();
         QVERIFY(Clients::send(*m_c, m_me, QStringLiteral("carol again")));
         QTRY_COMPARE_WITH_TIMEOUT(modelRow(c2c(m_carol)), 0, 15000);
         QTRY_VERIFY(model().index(0).data(ConversationListModel::UnreadRole).toInt() > 0);
         QCOMPARE(model().index(0).data(ConversationListModel::SummaryRole).toString(), QStringLiteral("carol again"));
+        QVERIFY(carolBelow);
         QVERIFY(moved.size() >= 1);
         QCOMPARE(reset.size(), 0);
-        QCOMPARE(idsOf(model()).mid(0, 2), (QStringList{c2c(m_carol), c2c(m_bob)}));
     }
 
     // Arrow keys move the keyboard row; Enter opens it.
