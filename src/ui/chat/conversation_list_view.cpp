@@ -3,6 +3,7 @@
 #include "common/logging.h"
 #include "ui/chat/conversation_list_model.h"
 #include "ui/chat/conversation_row_delegate.h"
+#include "ui/media/avatar_cache.h"
 
 #include <QDrag>
 #include <QGraphicsDropShadowEffect>
@@ -48,6 +49,10 @@ ConversationListView::ConversationListView(ConversationListModel &model, AvatarC
     palette.setColor(QPalette::Base, kPlainColour);
     setPalette(palette);
     setAccessibleName(tr("会话列表"));
+    // A picture that arrives repaints the visible rows (rows out of view
+    // paint it when they scroll in).
+    connect(&avatars, &AvatarCache::avatarReady, viewport(), qOverload<>(&QWidget::update));
+    connect(&avatars, &AvatarCache::groupHeadsReady, viewport(), qOverload<>(&QWidget::update));
 }
 
 void ConversationListView::setDragAndDrop(bool enabled)

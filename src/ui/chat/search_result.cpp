@@ -236,7 +236,10 @@ SearchResult::SearchResult(AppContext &context, QWidget *parent)
     column->setContentsMargins(8, 4, 12, 12); // room for the shadow
     m_list = new QListView(this);
     m_list->setModel(m_model);
-    m_list->setItemDelegate(new SearchHitDelegate(AvatarCache::of(context.headManager()), m_list));
+    AvatarCache &avatars = AvatarCache::of(context.headManager());
+    m_list->setItemDelegate(new SearchHitDelegate(avatars, m_list));
+    connect(&avatars, &AvatarCache::avatarReady, m_list->viewport(), qOverload<>(&QWidget::update));
+    connect(&avatars, &AvatarCache::groupHeadsReady, m_list->viewport(), qOverload<>(&QWidget::update));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setMouseTracking(true);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -182,7 +182,10 @@ QListView *SelectUserDialog::makeList(PickerRowsModel *model, const QString &acc
 {
     auto *list = new QListView;
     list->setModel(model);
-    list->setItemDelegate(new PickerRowDelegate(AvatarCache::of(m_context.headManager()), list));
+    AvatarCache &avatars = AvatarCache::of(m_context.headManager());
+    list->setItemDelegate(new PickerRowDelegate(avatars, list));
+    connect(&avatars, &AvatarCache::avatarReady, list->viewport(), qOverload<>(&QWidget::update));
+    connect(&avatars, &AvatarCache::groupHeadsReady, list->viewport(), qOverload<>(&QWidget::update));
     list->setFrameShape(QFrame::NoFrame);
     list->setMouseTracking(true);
     list->setSelectionMode(QAbstractItemView::NoSelection);
