@@ -15,7 +15,10 @@
 #include "common/logging.h"
 #include "context/app_context.h"
 #include "platform/preferences_store.h"
+#include "im/conversation/tim_session_service.h"
+#include "ui/chat/chat_session_view.h"
 #include "ui/dialogs/confirm_dialog.h"
+#include "ui/picker/select_user_dialog.h"
 #include "ui/dialogs/input_dialog.h"
 #include "ui/dialogs/show_qrcode_dialog.h"
 #include "ui/dialogs/text_to_input.h"
@@ -24,6 +27,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -150,6 +154,81 @@ std::unique_ptr<QWidget> textToInput(AppContext &)
     return page;
 }
 
+// A conversation list as the conversation service publishes it: a pinned
+// group with mentions, chats with unread counts, a muted one, an online peer,
+// a folder and the collapsed-chats entry.
+void populateConversations(AppContext &context)
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    auto conversation = [now](const QString &id, const QString &name, const QString &text, qint64 ago, int unread) {
+        ImConversation c;
+        c.conversationID = id;
+        c.showName = name;
+        if (id.startsWith(QStringLiteral("group_"))) {
+            c.groupID = id.mid(6);
+            c.type = ImConversationType::Group;
+        } else {
+            c.userID = id.mid(4);
+            c.type = ImConversationType::C2C;
+        }
+        c.unreadCount = unread;
+        ImMessage last;
+        last.timestamp = now - ago;
+        last.elemType = ImElemType::Text;
+        last.textElem = ImTextElem{text};
+        c.lastMessage = last;
+        return c;
+    };
+    QList<ZelkoConversation> rows;
+    auto add = [&rows](ImConversation c, std::optional<int> online = std::nullopt) {
+        ZelkoConversation row;
+        row.conversation = std::move(c);
+        row.onlineStatus = online;
+        rows.append(row);
+    };
+    ImConversation pinned = conversation(QStringLiteral("group_product"), QStringLiteral("产品讨论组"),
+                                         QStringLiteral("下午三点评审新版本"), 120, 12);
+    pinned.isPinned = true;
+    pinned.groupAtInfoList = {ImGroupAtInfo{1, ImAtType::AtAllAtMe}};
+    add(pinned);
+    add(conversation(QStringLiteral("c2c_zhang"), QStringLiteral("张伟"), QStringLiteral("好的，明天见"), 300, 2), 1);
+    add(conversation(QStringLiteral("c2c_li"), QStringLiteral("李娜"), QStringLiteral("[图片]"), 86400 + 600, 0));
+    ZelkoConversation folder = ZelkoConversation::folder(
+        QStringLiteral("客户"), {conversation(QStringLiteral("c2c_wang"), QStringLiteral("王芳"),
+                                            QStringLiteral("合同已发送，请查收"), 4000, 1)});
+    folder.latestMemberName = QStringLiteral("王芳");
+    rows.append(folder);
+    ImConversation muted = conversation(QStringLiteral("group_all"), QStringLiteral("全体员工"),
+                                        QStringLiteral("本周五下午团建"), 3 * 86400, 250);
+    muted.recvOpt = ImReceiveOpt::NotNotify;
+    add(muted);
+    ImConversation collapsed = conversation(ConversationId::CollapsedChats, QStringLiteral("折叠的聊天"),
+                                            QStringLiteral("有新消息"), 9 * 86400, 0);
+    collapsed.customData = QStringLiteral("陈静");
+    add(collapsed);
+    TimSessionService &sessions = context.timSessionService();
+    sessions.sessionListProvider().buildSessionList(rows);
+    sessions.currentConversationProvider().set(rows.at(1).conversation);
+}
+
+// The chat module's screen over a populated conversation list.
+std::unique_ptr<QWidget> chatList(AppContext &context)
+{
+    populateConversations(context);
+    return std::make_unique<ChatSessionView>(context);
+}
+
+// The picker choosing forward targets, two of them chosen.
+std::unique_ptr<QWidget> userPicker(AppContext &context)
+{
+    populateConversations(context);
+    auto dialog = std::make_unique<SelectUserDialog>(
+        context, SelectUserDialog::Options{QStringLiteral("转发消息"), false, false, {}});
+    dialog->toggleConversation(0);
+    dialog->toggleConversation(2);
+    return dialog;
+}
+
 struct Screen
 {
     QString name;
@@ -182,6 +261,8 @@ const std::vector<Screen> &screens()
         {QStringLiteral("media-previews"), {}, chat_screens::previews},
         {QStringLiteral("photo-viewer"), {900, 640}, chat_screens::photoViewer},
         {QStringLiteral("video-player"), {600, 560}, chat_screens::videoPlayer},
+        {QStringLiteral("chat-list"), {1000, 700}, chatList},
+        {QStringLiteral("user-picker"), {}, userPicker},
     };
     return kScreens;
 }

@@ -1,0 +1,230 @@
+// The user picker against a live stand-in: the conversation view (folders are
+// not offered, multi and single choice, removal from the chosen column), the
+// switch to the friend view and back, friend groups and friends with present
+// members, and the results of every mode.
+
+#include "chat_ui_fixture.h"
+#include "ui/picker/picker_rows.h"
+#include "ui/picker/select_user_dialog.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace zelko;
+using namespace chatui;
+using sign_in_fixture::waitUntil;
+
+namespace {
+
+QStringList titles(const QListView &list)
+{
+    QStringList texts;
+    for (int i = 0; i < list.model()->rowCount(); ++i)
+        texts << list.model()->index(i, 0).data(Qt::DisplayRole).toString();
+    return texts;
+}
+
+int rowTitled(const QListView &list, const QString &title)
+{
+    return int(titles(list).indexOf(title));
+}
+
+PickerRow::Check checkOf(const QListView &list, int row)
+{
+    return static_cast<const PickerRowsModel *>(list.model())->rowAt(row).check;
+}
+
+QList<ImConversation> conversationsOf(const std::optional<SelectUserDialog::Result> &result)
+{
+    return result ? std::get<QList<ImConversation>>(*result) : QList<ImConversation>{};
+}
+
+} // namespace
+
+class SelectUserDialogTest : public QObject
+{
+    Q_OBJECT
+
+    Clients m_clients;
+    QString m_me, m_bob, m_carol;
+    std::unique_ptr<AppContext> m_a, m_b, m_c;
+
+    SelectUserDialog::Options options(const QString &title, bool friendsOnly, bool single, QStringList present = {})
+    {
+        return SelectUserDialog::Options{title, friendsOnly, single, std::move(present)};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_clients.start());
+        const QStringList ids = m_clients.newUsers({QStringLiteral("me"), QStringLiteral("bob"), QStringLiteral("carol")});
+        QCOMPARE(ids.size(), 3);
+        m_me = ids[0];
+        m_bob = ids[1];
+        m_carol = ids[2];
+        m_a = m_clients.signIn(m_me);
+        m_b = m_clients.signIn(m_bob);
+        m_c = m_clients.signIn(m_carol);
+        QVERIFY(m_a && m_b && m_c);
+        QVERIFY(Clients::befriend(*m_b, *m_a, m_bob, m_me));
+        QVERIFY(Clients::befriend(*m_c, *m_a, m_carol, m_me));
+        QVERIFY(Clients::send(*m_b, m_me, QStringLiteral("from bob")));
+        QVERIFY(Clients::send(*m_c, m_me, QStringLiteral("from carol")));
+        QCOMPARE(QCoro::waitFor(m_a->timSessionService().createConversationGroup(QStringLiteral("收藏"))), 0);
+        QVERIFY(waitUntil([&] {
+            return rowIndexOf(*m_a, ConversationId::c2c(m_bob)) >= 0 && rowIndexOf(*m_a, ConversationId::c2c(m_carol)) >= 0 &&
+                   rowIndexOf(*m_a, ConversationId::folder(QStringLiteral("收藏"))) >= 0;
+        }));
+        QCoro::waitFor(m_a->timFriendGroupService().getFriendGroups());
+        QVERIFY(waitUntil([&] {
+            return m_a->timFriendGroupService().friendsOf(TimFriendGroupService::kDefaultFriendGroup).size() == 2;
+        }));
+    }
+
+    void cleanupTestCase()
+    {
+        m_c.reset();
+        m_b.reset();
+        m_a.reset();
+    }
+
+    // Forward targets: every conversation but no folder row; rows are added
+    // and removed in the order of choosing; the result is that order.
+    void conversationChoice()
+    {
+        SelectUserDialog dialog(*m_a, options(QStringLiteral("转发消息"), false, false));
+        QVERIFY(!dialog.friendViewShown());
+        QCOMPARE(dialog.secondButton()->text(), QStringLiteral("取消"));
+        const QStringList offered = titles(*dialog.conversationList());
+        QVERIFY(!offered.contains(QStringLiteral("收藏")));
+        QCOMPARE(offered.size(), m_a->timSessionService().sessionListProvider().value().size() - 1);
+
+        const int bob = rowTitled(*dialog.conversationList(), m_bob.toUpper());
+        const int carol = rowTitled(*dialog.conversationList(), m_carol.toUpper());
+        QVERIFY(bob >= 0 && carol >= 0);
+        dialog.toggleConversation(carol);
+        dialog.toggleConversation(bob);
+        QCOMPARE(titles(*dialog.chosenList()), (QStringList{m_carol.toUpper(), m_bob.toUpper()}));
+        QCOMPARE(checkOf(*dialog.conversationList(), bob), PickerRow::Check::On);
+        dialog.toggleConversation(carol); // off again
+        dialog.toggleConversation(carol); // and on, now after bob
+        QCOMPARE(titles(*dialog.chosenList()), (QStringList{m_bob.toUpper(), m_carol.toUpper()}));
+        dialog.removeChosen(0);
+        QCOMPARE(titles(*dialog.chosenList()), (QStringList{m_carol.toUpper()}));
+        QCOMPARE(checkOf(*dialog.conversationList(), bob), PickerRow::Check::Off);
+
+        QTest::mouseClick(dialog.confirmButton(), Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const QList<ImConversation> chosen = conversationsOf(dialog.outcome());
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.first().conversationID, ConversationId::c2c(m_carol));
+    }
+
+    // Nothing chosen still returns a list (empty); single choice replaces the
+    // choice and keeps a chosen row chosen; Escape gives nothing.
+    void emptyAndSingleChoice()
+    {
+        SelectUserDialog empty(*m_a, options(QStringLiteral("选择联系人"), false, false));
+        empty.confirm();
+        QVERIFY(empty.outcome().has_value());
+        QVERIFY(conversationsOf(empty.outcome()).isEmpty());
+
+        SelectUserDialog single(*m_a, options(QStringLiteral("选择联系人"), false, true));
+        single.toggleConversation(0);
+        single.toggleConversation(0);
+        QCOMPARE(titles(*single.chosenList()).size(), 1);
+        single.toggleConversation(1);
+        QCOMPARE(titles(*single.chosenList()), QStringList{titles(*single.conversationList()).at(1)});
+
+        SelectUserDialog escaped(*m_a, options(QStringLiteral("转发聊天记录"), false, false));
+        escaped.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&escaped));
+        QTest::keyClick(&escaped, Qt::Key_Escape);
+        QTRY_VERIFY(!escaped.isVisible());
+        QVERIFY(!escaped.outcome().has_value());
+    }
+
+    // "创建聊天" opens the friend view ("返回" leads back, the choice intact).
+    void createChatAndBack()
+    {
+        SelectUserDialog dialog(*m_a, options(QStringLiteral("转发消息"), false, false));
+        dialog.toggleConversation(0);
+        QTest::mouseClick(dialog.createChatLink(), Qt::LeftButton);
+        QVERIFY(dialog.friendViewShown());
+        QCOMPARE(dialog.secondButton()->text(), QStringLiteral("返回"));
+        QCOMPARE(dialog.friendPlaceholder()->text(), QStringLiteral("选择分组后，查看好友成员"));
+        QTest::mouseClick(dialog.secondButton(), Qt::LeftButton);
+        QVERIFY(!dialog.friendViewShown());
+        QCOMPARE(dialog.chosenConversations().size(), 1);
+        QCOMPARE(dialog.secondButton()->text(), QStringLiteral("取消"));
+    }
+
+    // New group / invite: friends by group, ticks kept by the friend
+    // service, present members fixed; the result is the ticked friends.
+    void friendsForGroup_data()
+    {
+        QTest::addColumn<bool>("bobPresent");
+        QTest::newRow("create a group") << false;
+        QTest::newRow("invite, bob already a member") << true;
+    }
+
+    void friendsForGroup()
+    {
+        QFETCH(bool, bobPresent);
+        m_a->timFriendGroupService().resetSelectedFriendCount();
+        SelectUserDialog dialog(*m_a, options(bobPresent ? QStringLiteral("邀请新成员") : QStringLiteral("创建群聊"), true,
+                                              false, bobPresent ? QStringList{m_bob} : QStringList{}));
+        QVERIFY(dialog.friendViewShown());
+        QCOMPARE(dialog.secondButton()->text(), QStringLiteral("取消"));
+        const int group = rowTitled(*dialog.groupList(), TimFriendGroupService::kDefaultFriendGroup + QStringLiteral(" (2)"));
+        QVERIFY(group >= 0);
+        dialog.chooseGroup(group);
+        QTRY_VERIFY(rowTitled(*dialog.friendList(), m_bob.toUpper()) >= 0);
+        const int bob = rowTitled(*dialog.friendList(), m_bob.toUpper());
+        const int carol = rowTitled(*dialog.friendList(), m_carol.toUpper());
+        dialog.tapFriend(bob);
+        dialog.tapFriend(carol);
+        QCOMPARE(checkOf(*dialog.friendList(), bob), bobPresent ? PickerRow::Check::Present : PickerRow::Check::On);
+        QCOMPARE(checkOf(*dialog.friendList(), carol), PickerRow::Check::On);
+        dialog.confirm();
+        QVERIFY(dialog.outcome().has_value());
+        QStringList chosen;
+        for (const FriendInfo &info : std::get<QList<FriendInfo>>(*dialog.outcome()))
+            chosen << info.friendInfo.userID;
+        chosen.sort();
+        QStringList expected{m_carol};
+        if (!bobPresent)
+            expected.prepend(m_bob);
+        expected.sort();
+        QCOMPARE(chosen, expected);
+    }
+
+    // Sharing a card: one friend; confirming with none chosen does nothing;
+    // "取消" closes without a result.
+    void singleFriend()
+    {
+        SelectUserDialog dialog(*m_a, options(QStringLiteral("分享名片"), true, true));
+        dialog.confirm();
+        QVERIFY(!dialog.outcome().has_value());
+        dialog.chooseGroup(rowTitled(*dialog.groupList(), TimFriendGroupService::kDefaultFriendGroup + QStringLiteral(" (2)")));
+        QTRY_VERIFY(rowTitled(*dialog.friendList(), m_carol.toUpper()) >= 0);
+        dialog.tapFriend(rowTitled(*dialog.friendList(), m_bob.toUpper()));
+        dialog.tapFriend(rowTitled(*dialog.friendList(), m_carol.toUpper()));
+        QCOMPARE(checkOf(*dialog.friendList(), rowTitled(*dialog.friendList(), m_bob.toUpper())), PickerRow::Check::Off);
+        dialog.confirm();
+        const QList<FriendInfo> chosen = std::get<QList<FriendInfo>>(dialog.outcome().value());
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.first().friendInfo.userID, m_carol);
+
+        SelectUserDialog cancelled(*m_a, options(QStringLiteral("分享名片"), true, true));
+        QTest::mouseClick(cancelled.secondButton(), Qt::LeftButton);
+        QCOMPARE(cancelled.result(), int(QDialog::Rejected));
+        QVERIFY(!cancelled.outcome().has_value());
+    }
+};
+
+QTEST_MAIN(SelectUserDialogTest)
+#include "test_select_user_dialog.moc"
