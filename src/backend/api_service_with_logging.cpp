@@ -293,6 +293,7 @@ QCoro::Task<bool> ApiServiceWithLogging::updateUserInfo(ProfileChanges changes)
     fields.province = pick(info, changes.province, "province");
     fields.city = pick(info, changes.city, "city");
     fields.signature = pick(info, changes.signature, "signature");
+    fields.birthday = changes.birthday;
     const QJsonValue disableSearch = info.value(QLatin1String("disable_search_type"));
     fields.disableSearchType = disableSearch.isUndefined() || disableSearch.isNull()
                                    ? QStringLiteral("0") : UserInfo::_parseString(disableSearch);
