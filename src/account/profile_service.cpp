@@ -51,6 +51,11 @@ QCoro::Task<bool> ProfileService::updateUserInfoNickname(QString nickname)
     if (!info)
         co_return false;
     info->nickname = nickname;
+    // The first nickname a new account chooses also becomes its name (the
+    // backend does the same), so the main layout does not ask again at the
+    // next start, which reads this record.
+    if (info->name.isEmpty())
+        info->name = nickname;
     qCInfo(lcAccount).noquote() << u"新的内容是: "_s + nickname;
     co_await m_login.updateUserInfo(*info);
     if (!self)

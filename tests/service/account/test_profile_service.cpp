@@ -213,6 +213,8 @@ private slots:
         const auto stored = storedRecord(*context);
         QVERIFY(stored);
         QCOMPARE(*stored, shown);
+        if (field == "nickname"_L1) // a new account's first nickname is its name, here as on the backend
+            QCOMPARE(shown.name, account.value(u"name"_s).toString());
         if (field == "province"_L1) {
             QCOMPARE(account.value(u"city"_s).toString(), u"深圳"_s);
             QCOMPARE(shown.city, u"深圳"_s);

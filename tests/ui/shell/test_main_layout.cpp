@@ -254,6 +254,12 @@ private slots:
             QTest::keyClick(dialog->field(), Qt::Key_Return);
             QTRY_VERIFY(!layout.nicknameDialog());
             QVERIFY(waitUntil([&] { return context->loginProvider().value().data->userInfo.nickname == "Neo"_L1; }));
+            // The chosen nickname is the name now: the next layout does not ask.
+            QCOMPARE(context->loginProvider().value().data->userInfo.name, u"Neo"_s);
+            MainLayout next(*context, {});
+            next.show();
+            QTest::qWait(MainLayout::kNicknamePromptDelayMs * 3);
+            QVERIFY(!next.nicknameDialog());
         } else {
             QTest::keyClick(dialog->field(), Qt::Key_Escape);
             QTRY_VERIFY(!layout.nicknameDialog());
