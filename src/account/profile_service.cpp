@@ -38,28 +38,39 @@ std::optional<backend::UserInfo> ProfileService::_recordOf(const QString &uid) c
     return state.data->userInfo;
 }
 
-QCoro::Task<bool> ProfileService::updateUserInfoNickname(QString nickname)
+QCoro::Task<bool> ProfileService::_save(ApiServiceWithLogging::ProfileChanges changes, QList<RecordField> fields)
 {
     QPointer<ProfileService> self(this);
     const QString uid = _signedInUid();
-    ApiServiceWithLogging::ProfileChanges changes;
-    changes.nickname = nickname;
     const bool saved = co_await m_api.updateUserInfo(changes);
     if (!self || !saved)
         co_return false;
     std::optional<backend::UserInfo> info = _recordOf(uid);
     if (!info)
         co_return false;
-    info->nickname = nickname;
+    for (const RecordField &field : fields) {
+        QString &target = (*info).*(field.member);
+        if (!field.onlyWhenEmpty || target.isEmpty())
+            target = field.value;
+    }
+    co_await m_login.updateUserInfo(*info);
+    co_return bool(self);
+}
+
+QCoro::Task<bool> ProfileService::updateUserInfoNickname(QString nickname)
+{
+    QPointer<ProfileService> self(this);
+    ApiServiceWithLogging::ProfileChanges changes;
+    changes.nickname = nickname;
     // The first nickname a new account chooses also becomes its name (the
     // backend does the same), so the main layout does not ask again at the
-    // next start, which reads this record.
-    if (info->name.isEmpty())
-        info->name = nickname;
-    qCInfo(lcAccount).noquote() << u"新的内容是: "_s + nickname;
-    co_await m_login.updateUserInfo(*info);
-    if (!self)
+    // next start, which reads the stored record.
+    const QList<RecordField> fields{{&backend::UserInfo::nickname, nickname},
+                                    {&backend::UserInfo::name, nickname, true}};
+    const bool saved = co_await _save(changes, fields);
+    if (!self || !saved)
         co_return false;
+    qCInfo(lcAccount).noquote() << u"新的内容是: "_s + nickname;
     m_users().setUserInfoNickname(nickname);
     co_return true;
 }
@@ -67,18 +78,11 @@ QCoro::Task<bool> ProfileService::updateUserInfoNickname(QString nickname)
 QCoro::Task<bool> ProfileService::updateUserInfoSignature(QString signature)
 {
     QPointer<ProfileService> self(this);
-    const QString uid = _signedInUid();
     ApiServiceWithLogging::ProfileChanges changes;
     changes.signature = signature;
-    const bool saved = co_await m_api.updateUserInfo(changes);
+    const QList<RecordField> fields{{&backend::UserInfo::signature, signature}};
+    const bool saved = co_await _save(changes, fields);
     if (!self || !saved)
-        co_return false;
-    std::optional<backend::UserInfo> info = _recordOf(uid);
-    if (!info)
-        co_return false;
-    info->signature = signature;
-    co_await m_login.updateUserInfo(*info);
-    if (!self)
         co_return false;
     m_users().setUserInfoSignature(signature);
     co_return true;
@@ -94,18 +98,11 @@ QCoro::Task<bool> ProfileService::updateUserInfoGender(QString gender)
         co_return false;
     }
     QPointer<ProfileService> self(this);
-    const QString uid = _signedInUid();
     ApiServiceWithLogging::ProfileChanges changes;
     changes.gender = gender;
-    const bool saved = co_await m_api.updateUserInfo(changes);
+    const QList<RecordField> fields{{&backend::UserInfo::gender, gender}};
+    const bool saved = co_await _save(changes, fields);
     if (!self || !saved)
-        co_return false;
-    std::optional<backend::UserInfo> info = _recordOf(uid);
-    if (!info)
-        co_return false;
-    info->gender = gender;
-    co_await m_login.updateUserInfo(*info);
-    if (!self)
         co_return false;
     m_users().setUserInfoGender(code);
     co_return true;
@@ -116,22 +113,15 @@ QCoro::Task<bool> ProfileService::updateUserInfoArea(std::optional<QString> prov
     if (!province || !city)
         co_return false;
     QPointer<ProfileService> self(this);
-    const QString uid = _signedInUid();
     const QString provinceText = *province;
     const QString cityText = *city;
     ApiServiceWithLogging::ProfileChanges changes;
     changes.province = provinceText;
     changes.city = cityText;
-    const bool saved = co_await m_api.updateUserInfo(changes);
+    const QList<RecordField> fields{{&backend::UserInfo::province, provinceText},
+                                    {&backend::UserInfo::city, cityText}};
+    const bool saved = co_await _save(changes, fields);
     if (!self || !saved)
-        co_return false;
-    std::optional<backend::UserInfo> info = _recordOf(uid);
-    if (!info)
-        co_return false;
-    info->province = provinceText;
-    info->city = cityText;
-    co_await m_login.updateUserInfo(*info);
-    if (!self)
         co_return false;
     // The IM user service also writes "Area" (province and city joined by a
     // space), the field every reader of a profile shows.
@@ -144,19 +134,12 @@ QCoro::Task<bool> ProfileService::updateUserInfoBirthday(QDate date)
     if (!date.isValid())
         co_return false;
     QPointer<ProfileService> self(this);
-    const QString uid = _signedInUid();
     const QString text = date.toString(u"yyyy-MM-dd"_s);
     ApiServiceWithLogging::ProfileChanges changes;
     changes.birthday = text;
-    const bool saved = co_await m_api.updateUserInfo(changes);
+    const QList<RecordField> fields{{&backend::UserInfo::birthday, text}};
+    const bool saved = co_await _save(changes, fields);
     if (!self || !saved)
-        co_return false;
-    std::optional<backend::UserInfo> info = _recordOf(uid);
-    if (!info)
-        co_return false;
-    info->birthday = text;
-    co_await m_login.updateUserInfo(*info);
-    if (!self)
         co_return false;
     m_users().setUserInfoBirthday(QDateTime(date, QTime(0, 0)).toMSecsSinceEpoch());
     co_return true;
@@ -165,22 +148,15 @@ QCoro::Task<bool> ProfileService::updateUserInfoBirthday(QDate date)
 QCoro::Task<bool> ProfileService::updateUserInfoAvatar(QString path)
 {
     QPointer<ProfileService> self(this);
-    const QString uid = _signedInUid();
     const std::optional<QString> url = co_await m_api.uploadAvatar(path);
     if (!self || !url)
         co_return false;
     const QString avatar = *url;
     ApiServiceWithLogging::ProfileChanges changes;
     changes.avatar = avatar;
-    const bool saved = co_await m_api.updateUserInfo(changes);
+    const QList<RecordField> fields{{&backend::UserInfo::avatar, avatar}};
+    const bool saved = co_await _save(changes, fields);
     if (!self || !saved)
-        co_return false;
-    std::optional<backend::UserInfo> info = _recordOf(uid);
-    if (!info)
-        co_return false;
-    info->avatar = avatar;
-    co_await m_login.updateUserInfo(*info);
-    if (!self)
         co_return false;
     m_users().setUserInfoFaceUrl(avatar);
     co_return true;

@@ -2,6 +2,7 @@
 
 #include "backend/account_records.h"
 #include "backend/api_request.h"
+#include "backend/api_service_with_logging.h"
 
 #include <QCoro/QCoroTask>
 
@@ -16,7 +17,6 @@
 
 namespace zelko {
 
-class ApiServiceWithLogging;
 class AuthNotifier;
 class TimUserService;
 
@@ -100,6 +100,19 @@ public:
     QCoro::Task<void> getGroupNotice(QString groupId);
 
 private:
+    // A text field of the account record and its new value; `onlyWhenEmpty`
+    // keeps a value already there.
+    struct RecordField
+    {
+        QString backend::UserInfo::*member;
+        QString value;
+        bool onlyWhenEmpty = false;
+    };
+    // Saves `changes` on the backend, then writes `fields` into the login
+    // record (state and storage) of the user who was signed in when the save
+    // started. False when the backend refuses or does not answer, or that
+    // user is no longer signed in (the backend keeps the change).
+    QCoro::Task<bool> _save(ApiServiceWithLogging::ProfileChanges changes, QList<RecordField> fields);
     // A copy of the signed-in account record while `uid` (the user signed in
     // when a change started) is still the one signed in; nothing otherwise.
     std::optional<backend::UserInfo> _recordOf(const QString &uid) const;
