@@ -3,8 +3,8 @@
 #include "app/router.h"
 #include "context/app_context.h"
 #include "ui/login/auth_view.h"
+#include "ui/shell/main_layout.h"
 
-#include <QLabel>
 #include <QWindow>
 #include <QStackedLayout>
 
@@ -12,14 +12,11 @@ namespace zelko {
 
 namespace {
 
-// The screen of "/home" until the main layout exists: the location's name on
-// the page background.
-QWidget *makeHomePlaceholder()
+// The main layout's module screens and the contacts module's group reload.
+// Modules without an entry here show their title.
+MainLayout::Modules homeModules(AppContext &)
 {
-    auto *label = new QLabel(QStringLiteral("主页"));
-    label->setObjectName(Router::kHome);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
+    return MainLayout::Modules{};
 }
 
 } // namespace
@@ -43,7 +40,7 @@ void MyApp::showLocation(const QString &location)
     if (location == Router::kLogin)
         next = new AuthView(m_context, this); // built in place: no reparenting of the whole tree
     else if (location == Router::kHome)
-        next = makeHomePlaceholder();
+        next = new MainLayout(m_context, homeModules(m_context), this);
     if (m_screen) {
         m_stack->removeWidget(m_screen);
         m_screen->deleteLater();

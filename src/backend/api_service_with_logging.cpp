@@ -188,9 +188,10 @@ ApiServiceWithLogging::login(std::optional<QString> password, QString phone, int
         logLine(QStringLiteral("🔒 密码长度: ") + QString::number(password->size()));
 
     QPointer<ApiServiceWithLogging> self(this);
+    // The device facts are known once the client is initialised: read after.
+    const Call call = co_await _call();
     const QString deviceId = PlatformInfo::deviceId();
     const QString deviceName = PlatformInfo::deviceModel();
-    const Call call = co_await _call();
     const Result<QJsonValue> result = co_await call.api->apiLoginLoginPost(call.headers, phone, password, type, verifyCode, deviceId, deviceName);
     _logResult(result);
     if (!result.ok()) {
@@ -293,6 +294,7 @@ QCoro::Task<bool> ApiServiceWithLogging::updateUserInfo(ProfileChanges changes)
     fields.province = pick(info, changes.province, "province");
     fields.city = pick(info, changes.city, "city");
     fields.signature = pick(info, changes.signature, "signature");
+    fields.birthday = changes.birthday;
     const QJsonValue disableSearch = info.value(QLatin1String("disable_search_type"));
     fields.disableSearchType = disableSearch.isUndefined() || disableSearch.isNull()
                                    ? QStringLiteral("0") : UserInfo::_parseString(disableSearch);

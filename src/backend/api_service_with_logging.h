@@ -70,6 +70,8 @@ public:
     struct ProfileChanges
     {
         std::optional<QString> avatar, city, gender, nickname, province, signature;
+        // "yyyy-MM-dd"; sent only when given (the backend keeps the stored one).
+        std::optional<QString> birthday;
     };
     // Saves the given fields over the current profile; true on code 200.
     QCoro::Task<bool> updateUserInfo(ProfileChanges changes);

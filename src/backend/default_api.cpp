@@ -107,11 +107,13 @@ QCoro::Task<ApiResult<QJsonValue>> DefaultApi::apiUserUserInfoGet(CommonHeaders 
 
 QCoro::Task<ApiResult<QJsonValue>> DefaultApi::apiUserSavePost(CommonHeaders headers, ProfileFields fields)
 {
-    return _send(formRequest(QStringLiteral("/api/user/save"), headers,
-                                         {field("nickname", fields.nickname), field("avatar", fields.avatar),
-                                          field("province", fields.province), field("city", fields.city),
-                                          field("disable_search_type", fields.disableSearchType),
-                                          field("gender", fields.gender), field("signature", fields.signature)}));
+    ApiFields form{field("nickname", fields.nickname), field("avatar", fields.avatar),
+                   field("province", fields.province), field("city", fields.city),
+                   field("disable_search_type", fields.disableSearchType),
+                   field("gender", fields.gender), field("signature", fields.signature)};
+    if (fields.birthday)
+        form.append(field("birthday", *fields.birthday));
+    return _send(formRequest(QStringLiteral("/api/user/save"), headers, form));
 }
 
 QCoro::Task<ApiResult<QJsonValue>> DefaultApi::findFriend(CommonHeaders headers, QString keyword)

@@ -46,10 +46,11 @@ public:
         QString password, QString passwordConfirm);
     // 5.
     QCoro::Task<ApiResult<QJsonValue>> apiUserUserInfoGet(CommonHeaders headers, qint64 uid);
-    // 6.
+    // 6. "birthday" ("yyyy-MM-dd") is sent only when given.
     struct ProfileFields
     {
         QString nickname, avatar, province, city, disableSearchType, gender, signature;
+        std::optional<QString> birthday;
     };
     QCoro::Task<ApiResult<QJsonValue>> apiUserSavePost(CommonHeaders headers, ProfileFields fields);
     // 7. "is_qrcode" is always "0".

@@ -2,6 +2,7 @@
 
 #include "account/auth_service.h"
 #include "account/network_test_notifier.h"
+#include "account/profile_service.h"
 #include "account/storage_service.h"
 #include "backend/api_service_with_logging.h"
 #include "im/friend/tim_friend_group_service.h"
@@ -183,6 +184,19 @@ TimFriendService &AppContext::timFriendService()
 TimUserService &AppContext::timUserService()
 {
     return lazy(m_timUserService, [this] { return std::make_unique<TimUserService>(imSdk(), timFriendService()); });
+}
+
+ProfileService &AppContext::profileProvider()
+{
+    return lazy(m_profileProvider, [this] {
+        return std::make_unique<ProfileService>(apiService(), loginProvider(),
+                                                [this]() -> TimUserService & { return timUserService(); });
+    });
+}
+
+State<int> &AppContext::currentModuleProvider()
+{
+    return lazy(m_currentModuleProvider, [] { return std::make_unique<State<int>>(0); });
 }
 
 FileCache &AppContext::fileManager()

@@ -17,6 +17,7 @@ class AuthService;
 class FileCache;
 class ImSdk;
 class NetworkTestNotifier;
+class ProfileService;
 class PreferencesStore;
 class SecretStore;
 class StorageService;
@@ -76,6 +77,11 @@ public:
     TimMessageService &timMessageService();
     TimSendMsgBodyService &timSendMsgBodyService();
     State<std::optional<ImMessage>> &replyMessageProvider();
+    // The backend after login: profile changes, devices, complaints, group notices and bans.
+    ProfileService &profileProvider();
+    // The main layout's shown module (0 chats, 1 contacts, 2 consulting, 3
+    // settings); it outlives logout and the next login.
+    State<int> &currentModuleProvider();
 
 private:
     template <typename T, typename Make>
@@ -115,6 +121,9 @@ private:
     std::unique_ptr<TimSendMsgBodyService, void (*)(TimSendMsgBodyService *)> m_timSendMsgBodyService{nullptr,
                                                                                                       nullptr};
     std::function<void()> m_resetComposer;
+    std::unique_ptr<State<int>> m_currentModuleProvider;
+    // Destroyed first: it calls the backend client, the login state and the IM services.
+    std::unique_ptr<ProfileService> m_profileProvider;
 };
 
 } // namespace zelko

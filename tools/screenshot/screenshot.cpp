@@ -14,6 +14,7 @@
 #include "common/app_config.h"
 #include "common/logging.h"
 #include "context/app_context.h"
+#include "im/friend/tim_friend_service.h"
 #include "platform/preferences_store.h"
 #include "im/conversation/tim_session_service.h"
 #include "ui/chat/chat_session_view.h"
@@ -80,6 +81,26 @@ std::unique_ptr<QWidget> signedInRoot(AppContext &context)
     rsp.userInfo.chatId = QStringLiteral("demo_10001");
     context.loginProvider().set(LoginState{true, rsp});
     return std::make_unique<MyApp>(context);
+}
+
+// The main layout on module `module`, with `applications` new friend
+// applications on the contacts entry (the user has a name: no nickname prompt).
+std::unique_ptr<QWidget> homeOn(AppContext &context, int module, int applications)
+{
+    auto root = signedInRoot(context);
+    LoginState state = context.loginProvider().value();
+    state.data->userInfo.name = state.data->userInfo.nickname;
+    context.loginProvider().set(state);
+    context.currentModuleProvider().set(module);
+    QList<NewFriendApply> list;
+    for (int i = 0; i < applications; ++i) {
+        NewFriendApply apply;
+        apply.apply.userID = QStringLiteral("demo_%1").arg(i);
+        apply.apply.type = ImFriendApplicationType::ComeIn;
+        list.append(apply);
+    }
+    context.timFriendService().saveNewFriendApplication(list);
+    return root;
 }
 
 // The login screen in one of its states: a mode, messages under the fields,
@@ -248,7 +269,10 @@ const std::vector<Screen> &screens()
          [](AppContext &c) { return loginInState(c, AuthMode::forget, true, {}); }},
         {QStringLiteral("login-notice"), {1000, 700},
          [](AppContext &c) { return loginInState(c, AuthMode::sms, false, AuthNotifier::kSignatureRefusedNotice); }},
-        {QStringLiteral("home"), {1000, 700}, signedInRoot},
+        {QStringLiteral("home"), {1000, 700}, [](AppContext &c) { return homeOn(c, 0, 0); }},
+        {QStringLiteral("home-contacts"), {1000, 700}, [](AppContext &c) { return homeOn(c, 1, 3); }},
+        {QStringLiteral("home-consult"), {1000, 700}, [](AppContext &c) { return homeOn(c, 2, 12); }},
+        {QStringLiteral("home-settings"), {1000, 700}, [](AppContext &c) { return homeOn(c, 3, 0); }},
         {QStringLiteral("secondary"), {400, 700}, secondaryWindow},
         {QStringLiteral("input-dialog"), {}, inputDialog},
         {QStringLiteral("nickname-dialog"), {}, nicknameDialog},

@@ -78,6 +78,22 @@ private slots:
         QVERIFY(m_server.start({QStringLiteral("--seed=demo")}));
     }
 
+    // The first request of the process is a password login: it waits for
+    // the device facts (the backend refuses a login without them).
+    void firstRequestIsAPasswordLogin()
+    {
+        auto context = makeContext(m_server, newPrefsPath());
+        QVERIFY(waitRestored(context->loginProvider()));
+        AuthService &auth = context->authService();
+        auth.phoneInput().set(kDemoPhone);
+        auth.passwordInput().set(kDemoPassword);
+        QCOMPARE(QCoro::waitFor(auth.passwordLogin()), std::optional(QString()));
+        QVERIFY(waitLoginState(context->loginProvider(), true));
+        const auto devices = QCoro::waitFor(context->apiService().getDeviceList());
+        QVERIFY(devices && !devices->isEmpty());
+        QCOMPARE(devices->first().value(QStringLiteral("device_name")).toString(), PlatformInfo::deviceModel());
+    }
+
     // SMS login: the record lands under the uid prefix, the token in the
     // token store, the IM login runs, and nothing secret is in the clear.
     void smsLoginStoresTheRecordUnderTheUser()

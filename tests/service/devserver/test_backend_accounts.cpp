@@ -328,7 +328,9 @@ private slots:
         // Refused values change nothing.
         for (const auto &[field, value] : QList<QPair<QString, QString>>{
                  {"avatar", "javascript:alert(1)"}, {"avatar", "file:///etc/passwd"}, {"gender", "male"},
-                 {"birthday", "2024-02-30"}, {"nickname", QString(101, 'x')}, {"city", "a\nb"}}) {
+                 {"birthday", "2024-02-30"}, {"birthday", "1990-5-1"}, {"birthday", "01/05/1990"},
+                 {"birthday", "1990-05-01 08:00"}, {"birthday", "19900501"},
+                 {"nickname", QString(101, 'x')}, {"city", "a\nb"}}) {
             const Reply reply = api.post("/api/user/save", {{field, value}});
             QVERIFY2(reply.code() == 400, qPrintable(field + "=" + value));
         }
