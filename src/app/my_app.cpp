@@ -2,6 +2,8 @@
 
 #include "app/router.h"
 #include "context/app_context.h"
+#include "ui/chat/chat_session_view.h"
+#include "ui/chat/korvel_pc_app.h"
 #include "ui/login/auth_view.h"
 #include "ui/shell/main_layout.h"
 
@@ -14,9 +16,13 @@ namespace {
 
 // The main layout's module screens and the contacts module's group reload.
 // Modules without an entry here show their title.
-MainLayout::Modules homeModules(AppContext &)
+MainLayout::Modules homeModules(AppContext &context)
 {
-    return MainLayout::Modules{};
+    MainLayout::Modules modules;
+    modules.screens[0] = [&context]() -> QWidget * {
+        return new ChatSessionView(context, new KorvelPcApp(KorvelPcApp::sourcesOf(context)));
+    };
+    return modules;
 }
 
 } // namespace
