@@ -159,6 +159,9 @@ public:
     QCoro::Task<ImResult> setSelfInfo(const ImUserProfileChange &change) override;
     QCoro::Task<ImResultOf<QList<ImUserStatus>>> getUserStatus(const QStringList &userIDs) override;
 
+    // The IM service answers 1003 to a request with more IDs than this.
+    static constexpr qsizetype kUserIdsPerRequest = 1000;
+
 signals:
     void connectedChanged(bool connected);
 
@@ -169,6 +172,10 @@ private:
     // _call plus decoding of the reply's data; a reply of the wrong shape gives BadReply.
     template <typename T, typename Decode>
     QCoro::Task<ImResultOf<T>> _callFor(QString op, QJsonObject args, Decode decode);
+    // _callFor of an operation over "userIDList", split into requests of at most
+    // kUserIdsPerRequest IDs whose answers are joined; one failed batch fails it.
+    template <typename Item>
+    QCoro::Task<ImResultOf<QList<Item>>> _callForUserBatches(QString op, QStringList userIDs);
     // Creates a message from a local file: the file travels in the request.
     QCoro::Task<ImResultOf<ImMessage>> _createFromFile(QString op, QJsonObject args, QStringList paths);
 

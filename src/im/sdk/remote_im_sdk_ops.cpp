@@ -82,6 +82,22 @@ QCoro::Task<ImResultOf<T>> RemoteImSdk::_callFor(QString op, QJsonObject args, D
     co_return result;
 }
 
+template <typename Item>
+QCoro::Task<ImResultOf<QList<Item>>> RemoteImSdk::_callForUserBatches(QString op, QStringList userIDs)
+{
+    ImResultOf<QList<Item>> joined;
+    qsizetype from = 0;
+    do {
+        ImResultOf<QList<Item>> batch = co_await _callFor<QList<Item>>(
+            op, {{u"userIDList"_s, ids(userIDs.mid(from, kUserIdsPerRequest))}}, asList<Item>);
+        if (!batch.ok())
+            co_return batch;
+        joined.data += batch.data;
+        from += kUserIdsPerRequest;
+    } while (from < userIDs.size());
+    co_return joined;
+}
+
 QCoro::Task<ImResultOf<ImMessage>> RemoteImSdk::_createFromFile(QString op, QJsonObject args, QStringList paths)
 {
     QJsonArray files;
@@ -548,8 +564,7 @@ QCoro::Task<ImResultOf<QList<ImFriendOperationResult>>> RemoteImSdk::addFriendsT
 
 QCoro::Task<ImResultOf<QList<ImUserProfile>>> RemoteImSdk::getUsersInfo(const QStringList &userIDs)
 {
-    return _callFor<QList<ImUserProfile>>(u"getUsersInfo"_s, {{u"userIDList"_s, ids(userIDs)}},
-                                          asList<ImUserProfile>);
+    return _callForUserBatches<ImUserProfile>(u"getUsersInfo"_s, userIDs);
 }
 
 QCoro::Task<ImResult> RemoteImSdk::setSelfInfo(const ImUserProfileChange &change)
@@ -559,8 +574,7 @@ QCoro::Task<ImResult> RemoteImSdk::setSelfInfo(const ImUserProfileChange &change
 
 QCoro::Task<ImResultOf<QList<ImUserStatus>>> RemoteImSdk::getUserStatus(const QStringList &userIDs)
 {
-    return _callFor<QList<ImUserStatus>>(u"getUserStatus"_s, {{u"userIDList"_s, ids(userIDs)}},
-                                         asList<ImUserStatus>);
+    return _callForUserBatches<ImUserStatus>(u"getUserStatus"_s, userIDs);
 }
 
 } // namespace zelko

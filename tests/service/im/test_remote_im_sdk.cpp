@@ -170,6 +170,18 @@ private slots:
         QCOMPARE(statuses.data.at(0).statusType, int(ImUserStatusType::Online));
         QCOMPARE(statuses.data.at(1).statusType, int(ImUserStatusType::Offline));
 
+        // A list longer than the service takes in one request (a large friend
+        // list) goes in batches: known users on both sides of a batch edge come back.
+        QStringList many;
+        for (int i = 0; i < 2100; ++i)
+            many << QStringLiteral("nobody%1").arg(i);
+        many[999] = A;
+        many[1000] = D;
+        const auto manyStatuses = QCoro::waitFor(c->sdk->getUserStatus(many));
+        QVERIFY2(manyStatuses.ok(), qPrintable(manyStatuses.desc));
+        QCOMPARE(manyStatuses.data.size(), 2);
+        QCOMPARE(QCoro::waitFor(c->sdk->getUsersInfo(many)).data.size(), 2);
+
         QVERIFY(QCoro::waitFor(a->sdk->logout()).ok());
         QTRY_COMPARE(b->events.lastStatusOf(A), int(ImUserStatusType::Offline));
         QCOMPARE(QCoro::waitFor(b->sdk->getUserStatus({A})).data.value(0).statusType, int(ImUserStatusType::Offline));
