@@ -25,6 +25,7 @@ class TimSendMsgBodyService;
 class TimService;
 class TimFriendService;
 class TimFriendGroupService;
+class TimGroupService;
 class TimUserService;
 class TimSessionService;
 
@@ -76,6 +77,8 @@ public:
     TimMessageService &timMessageService();
     TimSendMsgBodyService &timSendMsgBodyService();
     State<std::optional<ImMessage>> &replyMessageProvider();
+    // Groups: the open group, my groups, their applications, the group search.
+    TimGroupService &timGroupService();
 
 private:
     template <typename T, typename Make>
@@ -115,6 +118,7 @@ private:
     std::unique_ptr<TimSendMsgBodyService, void (*)(TimSendMsgBodyService *)> m_timSendMsgBodyService{nullptr,
                                                                                                       nullptr};
     std::function<void()> m_resetComposer;
+    std::unique_ptr<TimGroupService> m_timGroupService;
 };
 
 } // namespace zelko
