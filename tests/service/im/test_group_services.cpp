@@ -198,6 +198,38 @@ private slots:
         QCOMPARE(ga.groupAllMemberListProvider().getAllMemberId().size(), 3);
     }
 
+    // A group of 1 owner, 3 administrators and 20 members: the settings grid
+    // shows the owner, the administrators and the first 7 members; the name
+    // made from 23 friends' names is cut to 32 characters.
+    void settingGridAndLongNames()
+    {
+        QStringList stems{u"go"_s};
+        for (int i = 0; i < 23; ++i)
+            stems.append(u"gm%1x"_s.arg(i, 2, 10, QLatin1Char('0')));
+        const QStringList ids = newUsers(stems);
+        QVERIFY(!ids.isEmpty());
+        auto owner = signIn(ids[0]);
+        QVERIFY(owner);
+        TimGroupService &groups = owner->timGroupService();
+        QList<FriendInfo> friends;
+        QStringList names;
+        for (const QString &id : ids.mid(1)) {
+            friends.append(friendOf(id));
+            names.append(id.toUpper().left(10));
+        }
+        QVERIFY(QCoro::waitFor(groups.createGroup(friends)));
+        QCoro::waitFor(groups.getAllGroup());
+        const ImGroupInfo group = groups.joinedGroupListProvider().value().value(0);
+        QCOMPARE(group.groupName, names.join(u"、"_s).left(32));
+        QCOMPARE(group.memberCount, 24);
+        const QStringList admins = ids.mid(21, 3); // the last three joined
+        for (const QString &admin : admins)
+            QVERIFY(QCoro::waitFor(groups.setMemberAdmin(group.groupID, true, admin)));
+        QCoro::waitFor(groups.getGroupMembers(group.groupID));
+        QCOMPARE(idsOf(groups.groupSettingMemberListProvider().value()),
+                 QStringList{ids[0]} + admins + ids.mid(1, 7));
+    }
+
     // Join option 2 admits at once, 0 refuses, 1 leaves an application that
     // an administrator sees (with the badge) and accepts; a non-member found
     // the group by its ID first.
