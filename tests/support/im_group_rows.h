@@ -14,7 +14,8 @@
 // Writes an IM group straight into a running stand-in's database, for tests of
 // the backend's group endpoints that need real members (owner 400,
 // administrators 300, members 200) without an IM client. False (with a
-// warning) when a row cannot be written.
+// warning) when a row cannot be written. An existing group is kept and the
+// members given are added to it (or get the role given).
 inline bool insertImGroup(const DevServerProcess &server, const QString &groupId,
                           const QList<QPair<QString, int>> &membersWithRoles)
 {
@@ -32,7 +33,7 @@ inline bool insertImGroup(const DevServerProcess &server, const QString &groupId
                     owner = user;
             }
             const qint64 now = QDateTime::currentSecsSinceEpoch();
-            query.prepare(QStringLiteral("INSERT INTO im_groups (group_id, group_type, name, owner_id, create_time) "
+            query.prepare(QStringLiteral("INSERT OR IGNORE INTO im_groups (group_id, group_type, name, owner_id, create_time) "
                                          "VALUES (?, 'Public', ?, ?, ?)"));
             query.addBindValue(groupId);
             query.addBindValue(QStringLiteral("test group ") + groupId);
@@ -41,7 +42,7 @@ inline bool insertImGroup(const DevServerProcess &server, const QString &groupId
             ok = query.exec();
             for (const auto &[user, role] : membersWithRoles) {
                 query.prepare(QStringLiteral(
-                    "INSERT INTO im_group_members (group_id, user_id, role, join_time) VALUES (?, ?, ?, ?)"));
+                    "INSERT OR REPLACE INTO im_group_members (group_id, user_id, role, join_time) VALUES (?, ?, ?, ?)"));
                 query.addBindValue(groupId);
                 query.addBindValue(user);
                 query.addBindValue(role);
