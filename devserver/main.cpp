@@ -8,6 +8,7 @@
 #include "dev_server.h"
 #include "dev_server_config.h"
 #include "im/demo_world.h"
+#include "im/im_group_authority.h"
 #include "im/im_service.h"
 
 #include <QCommandLineParser>
@@ -69,6 +70,10 @@ int main(int argc, char *argv[])
         return 1;
     devserver::ImService im(server); // answers the WebSocket connections on /im
     im.setUploadStore(&backend.uploads());
+    // Group notices, bans and the administrators' revoke check the caller's
+    // role in the IM group; the revoke itself goes through the IM half.
+    devserver::ImGroupAuthority groupAuthority(im);
+    backend.setGroupAuthority(&groupAuthority);
     std::unique_ptr<devserver::DemoPeer> demoPeer;
     if (parser.value(seed) == QLatin1String("demo")) {
         if (!devserver::seedDemoAccounts(backend) || !devserver::seedDemoWorld(im)

@@ -238,7 +238,8 @@ ApiReply GroupEndpoints::_groupBanList(ApiRequest &request)
     const QString groupId = request.field(QStringLiteral("group_id")).trimmed();
     if (!isValidId(groupId))
         return badRequest(QStringLiteral("群ID无效"));
-    if (auto refused = _refuseUnlessInGroup(request, groupId, false))
+    // Who is banned is the managers' business.
+    if (auto refused = _refuseUnlessInGroup(request, groupId, true))
         return *refused;
     QSqlQuery query(m_db);
     query.prepare(QStringLiteral("SELECT chat_id FROM group_bans WHERE group_id = ? ORDER BY created_at, chat_id"));

@@ -26,7 +26,8 @@ const QString kLin = u"demo_linxiao"_s;
 const QString kChen = u"demo_chenwei"_s;
 const QString kWang = u"demo_wangfang"_s;
 const QString kZhao = u"demo_zhaolei"_s; // the demo peer
-const QString kTeamGroup = u"@TGS#demo_team"_s;
+const QString kTeamGroup = u"@TGS#demo_team"_s;     // 林晓 owns it
+const QString kDesignGroup = u"@TGS#demo_design"_s; // 林晓 is a plain member
 
 // --- generated media -------------------------------------------------------------
 
@@ -164,7 +165,7 @@ public:
     {
         StoredMessage message;
         message.sender = sender;
-        (to == kTeamGroup ? message.groupID : message.receiver) = to;
+        (to.startsWith(u"@TGS#"_s) ? message.groupID : message.receiver) = to;
         message.content = content;
         auto stored = MessageDelivery(m_service).deliver(message);
         if (stored) {
@@ -313,17 +314,56 @@ bool seedHistory(ImService &service)
     return seed.ok();
 }
 
+// A group of 陈伟's where 王芳 manages and 林晓 is an ordinary member.
+bool seedDesignGroup(ImService &service)
+{
+    Seeder seed(service);
+    GroupStore groups(service);
+    GroupStore::Group design;
+    design.groupID = kDesignGroup;
+    design.groupType = ImGroupType::Public;
+    design.name = u"设计评审群"_s;
+    design.owner = kChen;
+    design.introduction = u"界面设计稿的评审与讨论"_s;
+    QList<ImGroupMember> members;
+    for (const auto &[user, role] : {std::pair{kChen, ImMemberRole::Owner}, std::pair{kWang, ImMemberRole::Admin},
+                                     std::pair{kLin, ImMemberRole::Member}}) {
+        ImGroupMember member;
+        member.userID = user;
+        member.role = role;
+        members.append(member);
+    }
+    if (!groups.create(design, members, QDateTime::currentSecsSinceEpoch() - 2 * 86400))
+        return false;
+    ImGroupTipsElem tips;
+    tips.type = ImGroupTipsType::Invite;
+    tips.groupID = kDesignGroup;
+    for (const QString &user : {kWang, kLin})
+        tips.memberList.append(groups.brief(kDesignGroup, user, kChen));
+    tips.opMember = groups.brief(kDesignGroup, kChen, kChen);
+    ImMessage tipsMessage;
+    tipsMessage.elemType = ImElemType::GroupTips;
+    tipsMessage.groupTipsElem = tips;
+    seed.post(kChen, kDesignGroup, tipsMessage, 2 * 1440);
+    seed.text(kChen, kDesignGroup, u"新版登录页的设计稿放在群文件里了，大家看看 [TUIEmoji_Smile]"_s, 2 * 1440 - 3);
+    seed.post(kWang, kDesignGroup, seed.picture(landscape(900, 600, 2)), 600);
+    seed.text(kLin, kDesignGroup, u"按钮的圆角可以再小一点吗？"_s, 590);
+    seed.text(kWang, kDesignGroup, u"@林晓 好的，我改成 4px [TUIEmoji_Ok]"_s, 585, {kLin});
+    seed.text(kChen, kDesignGroup, u"周四下午评审，请准时参加"_s, 120);
+    return seed.ok();
+}
+
 } // namespace
 
 bool seedDemoWorld(ImService &service)
 {
-    if (GroupStore(service).exists(kTeamGroup))
-        return true; // seeded by an earlier run
-    if (!service.uploadStore() || !seedHistory(service)) {
+    // Each part is seeded once; a data folder of an earlier run gets what it lacks.
+    if (!service.uploadStore() || (!GroupStore(service).exists(kTeamGroup) && !seedHistory(service)) ||
+        (!GroupStore(service).exists(kDesignGroup) && !seedDesignGroup(service))) {
         qCCritical(lcDevServer) << "the demo conversations could not be stored";
         return false;
     }
-    qCInfo(lcDevServer) << "demo conversations and the group \"Zelko 项目组\" are ready";
+    qCInfo(lcDevServer) << "demo conversations and the groups \"Zelko 项目组\" and \"设计评审群\" are ready";
     return true;
 }
 

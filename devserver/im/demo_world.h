@@ -9,8 +9,9 @@ class ImService;
 
 // The IM side of `--seed demo`: conversations between the demo users with a
 // history of every message kind (texts with emoji codes, a picture, a file,
-// a video, a voice clip, a contact card, a merged forward), a team group with
-// its own history, and the demo peer below. Media are generated here; a
+// a video, a voice clip, a contact card, a merged forward), two groups with
+// their own history (one owned by the first demo user, one where they are a
+// plain member), and the demo peer below. Media are generated here; a
 // restart adds nothing twice.
 bool seedDemoWorld(ImService &service);
 

@@ -1,7 +1,6 @@
-// Groups as far as group conversations need them: creating a group with its
-// members (the tips message gives every member the conversation) and the
-// reads of groups and members. The rest of the group operations (joining,
-// kicking, muting, roles, applications) build on the same tables.
+// Creating a group with its members (the tips message gives every member the
+// conversation) and the reads of groups and members. Membership changes are
+// in group_member_ops.cpp, settings and applications in group_info_ops.cpp.
 
 #include "group_store.h"
 #include "im_modules.h"
@@ -26,8 +25,6 @@ constexpr int kMemberPageSize = 100;
 constexpr qsizetype kMaxMembersAtCreation = 500;
 // Longest group name.
 constexpr qsizetype kMaxGroupName = 100;
-// Result code of a group that does not exist, in a per-group answer.
-constexpr int kGroupNotFound = 10010;
 
 ImReply invalid(const QString &desc)
 {
@@ -164,7 +161,7 @@ void installGroupOps(ImService &service)
             if (const auto group = groups.group(id)) {
                 result.info = groups.info(*group, session.userId());
             } else {
-                result.resultCode = kGroupNotFound;
+                result.resultCode = ImCode::GroupNotFound;
                 result.resultMessage = u"the group does not exist"_s;
                 result.info.groupID = id;
             }

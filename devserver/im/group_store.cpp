@@ -266,4 +266,88 @@ std::optional<qint64> GroupStore::nextSequence(const QString &groupId)
     return q.value(0).toLongLong();
 }
 
+bool GroupStore::addMember(const QString &groupId, const QString &userId, int role, qint64 now)
+{
+    QSqlQuery q(m_db);
+    return runSql(q, u"INSERT INTO im_group_members (group_id, user_id, role, join_time) VALUES (?,?,?,?)"_s,
+                  {groupId, userId, role, now}, "add a group member");
+}
+
+bool GroupStore::removeMember(const QString &groupId, const QString &userId)
+{
+    QSqlQuery q(m_db);
+    return runSql(q, u"DELETE FROM im_group_members WHERE group_id = ? AND user_id = ?"_s, {groupId, userId},
+                  "remove a group member");
+}
+
+bool GroupStore::setRole(const QString &groupId, const QString &userId, int role)
+{
+    QSqlQuery q(m_db);
+    return runSql(q, u"UPDATE im_group_members SET role = ? WHERE group_id = ? AND user_id = ?"_s,
+                  {role, groupId, userId}, "set a member role");
+}
+
+bool GroupStore::transferOwner(const QString &groupId, const QString &oldOwner, const QString &newOwner)
+{
+    SqlTransaction transaction(m_db);
+    QSqlQuery q(m_db);
+    if (!setRole(groupId, oldOwner, ImMemberRole::Member) || !setRole(groupId, newOwner, ImMemberRole::Owner) ||
+        !runSql(q, u"UPDATE im_groups SET owner_id = ? WHERE group_id = ?"_s, {newOwner, groupId},
+                "transfer a group"))
+        return false;
+    return transaction.commit();
+}
+
+bool GroupStore::setMuteUntil(const QString &groupId, const QString &userId, qint64 muteUntil)
+{
+    QSqlQuery q(m_db);
+    return runSql(q, u"UPDATE im_group_members SET mute_until = ? WHERE group_id = ? AND user_id = ?"_s,
+                  {muteUntil, groupId, userId}, "mute a member");
+}
+
+bool GroupStore::setNameCard(const QString &groupId, const QString &userId, const QString &nameCard)
+{
+    QSqlQuery q(m_db);
+    return runSql(q, u"UPDATE im_group_members SET name_card = ? WHERE group_id = ? AND user_id = ?"_s,
+                  {nameCard, groupId, userId}, "set a name card");
+}
+
+bool GroupStore::saveSettings(const Group &g)
+{
+    QSqlQuery q(m_db);
+    return runSql(q,
+                  u"UPDATE im_groups SET name = ?, notification = ?, introduction = ?, face_url = ?, add_opt = ?, "
+                  u"approve_opt = ?, all_muted = ?, custom_info = ? WHERE group_id = ?"_s,
+                  {g.name, g.notification, g.introduction, g.faceUrl, g.addOpt, g.approveOpt, g.allMuted,
+                   g.customInfo, g.groupID},
+                  "save group settings");
+}
+
+bool GroupStore::setDismissed(const QString &groupId)
+{
+    QSqlQuery q(m_db);
+    return runSql(q, u"UPDATE im_groups SET dismissed = 1 WHERE group_id = ?"_s, {groupId}, "dismiss a group");
+}
+
+QList<GroupStore::Group> GroupStore::search(const QString &userId, const QString &keyword, bool byId, bool byName,
+                                            int limit) const
+{
+    QList<Group> found;
+    // The user's own groups first (in joining order), then a group found by its exact ID.
+    for (const Group &g : groupsOf(userId)) {
+        if (found.size() >= limit)
+            return found;
+        if ((byId && g.groupID.contains(keyword)) || (byName && g.name.contains(keyword)))
+            found.append(g);
+    }
+    if (byId && found.size() < limit) {
+        const auto exact = group(keyword);
+        const bool listed = std::any_of(found.cbegin(), found.cend(),
+                                        [&](const Group &g) { return g.groupID == keyword; });
+        if (exact && !exact->dismissed && !listed)
+            found.append(*exact);
+    }
+    return found;
+}
+
 } // namespace zelko::devserver

@@ -63,6 +63,21 @@ public:
     // Next message sequence of the group (strictly increasing, from 1).
     std::optional<qint64> nextSequence(const QString &groupId);
 
+    // --- changes (each false on storage failure)
+    bool addMember(const QString &groupId, const QString &userId, int role, qint64 now);
+    bool removeMember(const QString &groupId, const QString &userId);
+    bool setRole(const QString &groupId, const QString &userId, int role);
+    // The owner becomes an ordinary member, `newOwner` the owner.
+    bool transferOwner(const QString &groupId, const QString &oldOwner, const QString &newOwner);
+    bool setMuteUntil(const QString &groupId, const QString &userId, qint64 muteUntil);
+    bool setNameCard(const QString &groupId, const QString &userId, const QString &nameCard);
+    // Writes the settings of `group` (name, texts, face, options, all-muted, custom fields).
+    bool saveSettings(const Group &group);
+    bool setDismissed(const QString &groupId);
+    // Live groups whose ID or name contains `keyword` (as switched on) among
+    // `userId`'s groups, plus a live group whose ID is exactly `keyword`; at most `limit`.
+    QList<Group> search(const QString &userId, const QString &keyword, bool byId, bool byName, int limit) const;
+
 private:
     QSqlDatabase m_db;
     ImService &m_service;

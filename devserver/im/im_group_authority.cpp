@@ -10,7 +10,12 @@ namespace zelko::devserver {
 
 std::optional<int> ImGroupAuthority::memberRole(const QString &groupId, const QString &chatId) const
 {
-    return GroupStore(m_service).role(groupId, chatId);
+    // A dismissed group has no members any more, for the backend's purposes.
+    GroupStore groups(m_service);
+    const auto group = groups.group(groupId);
+    if (!group || group->dismissed)
+        return std::nullopt;
+    return groups.role(groupId, chatId);
 }
 
 ApiReply ImGroupAuthority::revokeBySequence(const QString &groupId, quint64 sequence, const QString &chatId,

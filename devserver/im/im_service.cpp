@@ -25,6 +25,8 @@ ImService::ImService(DevServer &server, QObject *parent) : QObject(parent), m_se
     installFriendOps(*this);
     installFriendGroupOps(*this);
     installGroupOps(*this);
+    installGroupMemberOps(*this);
+    installGroupInfoOps(*this);
     installConversationOps(*this);
     installMessageOps(*this);
     installMessageEditOps(*this);

@@ -7,6 +7,7 @@
 #include "backend/api_service_with_logging.h"
 #include "im/friend/tim_friend_group_service.h"
 #include "im/friend/tim_friend_service.h"
+#include "im/group/tim_group_service.h"
 #include "im/user/tim_user_service.h"
 #include "im/conversation/tim_session_service.h"
 #include "im/message/tim_message_service.h"
@@ -85,6 +86,12 @@ TimService &AppContext::timService()
                                                 currentConversationProvider(), userStatusProvider());
         tim->setFriendServices([this]() -> TimFriendService & { return timFriendService(); },
                                [this]() -> TimFriendGroupService & { return timFriendGroupService(); });
+        tim->setGroupService([this]() -> TimGroupService & { return timGroupService(); });
+        // Nothing of one user's groups or group applications shows for the next.
+        QObject::connect(tim.get(), &TimService::loggedInUserChanged, tim.get(), [this] {
+            if (m_timGroupService)
+                m_timGroupService->reset();
+        });
         // Nothing of one user's friends, applications or presence shows for the next.
         QObject::connect(tim.get(), &TimService::loggedInUserChanged, tim.get(), [this] {
             if (m_timFriendService)
@@ -124,6 +131,14 @@ TimSessionService &AppContext::timSessionService()
         // The search box also looks through the friends (their hits land in its state).
         QObject::connect(sessions.get(), &TimSessionService::searchRequested, sessions.get(),
                          [this](const QString &text) { timFriendService().searchLocalFriend(text); });
+        QObject::connect(sessions.get(), &TimSessionService::searchRequested, sessions.get(),
+                         [this](const QString &text) { timGroupService().searchLocalGroup(text); });
+        // An opened group conversation loads the group's info and members.
+        QObject::connect(sessions.get(), &TimSessionService::conversationOpened, sessions.get(),
+                         [this](const ImConversation &conversation) {
+                             if (conversation.type == ImConversationType::Group)
+                                 timGroupService().onConversationOpened(conversation);
+                         });
         return sessions;
     });
 }
@@ -197,6 +212,24 @@ ProfileService &AppContext::profileProvider()
 State<int> &AppContext::currentModuleProvider()
 {
     return lazy(m_currentModuleProvider, [] { return std::make_unique<State<int>>(0); });
+}
+
+TimGroupService &AppContext::timGroupService()
+{
+    return lazy(m_timGroupService, [this] {
+        TimGroupService::Hooks hooks;
+        hooks.myUserId = [this] { return timService().loggedInUser(); };
+        hooks.sendLocalMessage = [this](QString text, QString groupID, QString kind) {
+            return timMessageService().sendLocalMessage(std::move(text), std::move(groupID), std::move(kind));
+        };
+        hooks.resetFriendSelection = [this] { timFriendGroupService().resetSelectedFriendCount(); };
+        hooks.saveGroupRemark = [this](const QString &groupID, const QString &remark) {
+            storageService().saveGroupRemark(groupID, remark);
+        };
+        hooks.refreshConversations = [this] { timSessionService().onConversationChanged({}); };
+        return std::make_unique<TimGroupService>(imSdk(), std::move(hooks),
+                                                 timSessionService().searchGroupFriendProvider());
+    });
 }
 
 FileCache &AppContext::fileManager()

@@ -26,6 +26,7 @@ class TimSendMsgBodyService;
 class TimService;
 class TimFriendService;
 class TimFriendGroupService;
+class TimGroupService;
 class TimUserService;
 class TimSessionService;
 
@@ -82,6 +83,8 @@ public:
     // The main layout's shown module (0 chats, 1 contacts, 2 consulting, 3
     // settings); it outlives logout and the next login.
     State<int> &currentModuleProvider();
+    // Groups: the open group, my groups, their applications, the group search.
+    TimGroupService &timGroupService();
 
 private:
     template <typename T, typename Make>
@@ -121,6 +124,7 @@ private:
     std::unique_ptr<TimSendMsgBodyService, void (*)(TimSendMsgBodyService *)> m_timSendMsgBodyService{nullptr,
                                                                                                       nullptr};
     std::function<void()> m_resetComposer;
+    std::unique_ptr<TimGroupService> m_timGroupService;
     std::unique_ptr<State<int>> m_currentModuleProvider;
     // Destroyed first: it calls the backend client, the login state and the IM services.
     std::unique_ptr<ProfileService> m_profileProvider;

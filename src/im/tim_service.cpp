@@ -4,6 +4,8 @@
 #include "im/friend/tim_friend_group_service.h"
 #include "im/friend/tim_friend_service.h"
 #include "im/conversation/tim_session_service.h"
+#include "im/group/tim_group_service.h"
+#include "im/member_name.h"
 #include "im/message/tim_message_service.h"
 #include "im/records/conversation_rows.h"
 #include "im/records/custom_payloads.h"
@@ -226,6 +228,8 @@ void TimService::_startChatLoads()
         m_chat.resetUserState();
     if (m_chat.sessions)
         m_chat.sessions().getSessionList();
+    if (m_groupService)
+        m_groupService().getGroupApplicationList();
 }
 
 void TimService::removeAdvancedMsgListener()
@@ -430,6 +434,89 @@ void TimService::_setTyping()
 {
     m_inputting.set(true);
     m_typingReset.start(); // (re)arms the reset
+}
+
+// --- group listener -------------------------------------------------------
+
+// The group's conversation keeps a local notice of who dismissed it.
+void TimService::onGroupDismissed(const QString &groupID, const ImGroupMemberBrief &opUser)
+{
+    const bool byMe = !opUser.userID.isEmpty() && opUser.userID == m_loggedInUser;
+    const LocalNotice notice = LocalNotice::groupDismissed(byMe, getName(opUser));
+    if (m_chat.messages)
+        m_chat.messages().sendLocalMessage(notice.text, groupID, notice.kind);
+    _groupChanged(groupID);
+}
+
+void TimService::onJoinApplicationReceived(const QString &groupID, const ImGroupMemberBrief &applicant,
+                                           const QString &reason)
+{
+    Q_UNUSED(groupID) Q_UNUSED(applicant) Q_UNUSED(reason)
+    if (m_groupService)
+        m_groupService().getGroupApplicationList();
+}
+
+// Membership, roles and settings: the open group and my group list follow.
+void TimService::_groupChanged(const QString &groupID)
+{
+    if (m_groupService)
+        m_groupService().onGroupChanged(groupID);
+}
+
+void TimService::onMembersJoined(const QString &groupID, const QList<ImGroupMemberBrief> &)
+{
+    _groupChanged(groupID);
+}
+
+void TimService::onMemberLeft(const QString &groupID, const ImGroupMemberBrief &)
+{
+    _groupChanged(groupID);
+}
+
+void TimService::onMembersInvited(const QString &groupID, const ImGroupMemberBrief &,
+                                  const QList<ImGroupMemberBrief> &)
+{
+    _groupChanged(groupID);
+}
+
+void TimService::onMembersKicked(const QString &groupID, const ImGroupMemberBrief &, const QList<ImGroupMemberBrief> &)
+{
+    _groupChanged(groupID);
+}
+
+void TimService::onMemberInfoChanged(const QString &groupID, const QList<ImGroupMemberChangeInfo> &)
+{
+    _groupChanged(groupID);
+}
+
+void TimService::onGroupInfoChanged(const QString &groupID, const QList<ImGroupChangeInfo> &)
+{
+    _groupChanged(groupID);
+}
+
+void TimService::onApplicationProcessed(const QString &groupID, const ImGroupMemberBrief &, bool, const QString &)
+{
+    _groupChanged(groupID);
+}
+
+void TimService::onAdminGranted(const QString &groupID, const ImGroupMemberBrief &, const QList<ImGroupMemberBrief> &)
+{
+    _groupChanged(groupID);
+}
+
+void TimService::onAdminRevoked(const QString &groupID, const ImGroupMemberBrief &, const QList<ImGroupMemberBrief> &)
+{
+    _groupChanged(groupID);
+}
+
+void TimService::onQuitFromGroup(const QString &groupID)
+{
+    _groupChanged(groupID);
+}
+
+void TimService::onAllMembersMuted(const QString &groupID, bool)
+{
+    _groupChanged(groupID);
 }
 
 // --- friendship listener ---------------------------------------------------

@@ -20,6 +20,7 @@ namespace zelko {
 class ImSdk;
 class TimFriendGroupService;
 class TimFriendService;
+class TimGroupService;
 class TimMessageService;
 class TimSessionService;
 
@@ -59,6 +60,12 @@ public:
     // by the caller); without them those events change nothing.
     void setFriendServices(std::function<TimFriendService &()> friends,
                            std::function<TimFriendGroupService &()> friendGroups);
+
+    // The group service that group events go to (created on first use by the
+    // caller); without it those events change nothing.
+    void setGroupService(std::function<TimGroupService &()> groups) { m_groupService = std::move(groups); }
+    // The IM user this client is logged in as ("" when none).
+    const QString &loggedInUser() const { return m_loggedInUser; }
 
     // Initialises the SDK once; later calls do nothing.
     QCoro::Task<void> initSdk();
@@ -120,6 +127,27 @@ public:
     void onNewMessage(const ImMessage &message) override;
     void onMessageRevoked(const QString &msgID, const ImGroupMemberBrief &revoker) override;
 
+    // --- ImGroupListener
+    void onGroupDismissed(const QString &groupID, const ImGroupMemberBrief &opUser) override;
+    void onJoinApplicationReceived(const QString &groupID, const ImGroupMemberBrief &applicant,
+                                   const QString &reason) override;
+    void onMembersJoined(const QString &groupID, const QList<ImGroupMemberBrief> &members) override;
+    void onMemberLeft(const QString &groupID, const ImGroupMemberBrief &member) override;
+    void onMembersInvited(const QString &groupID, const ImGroupMemberBrief &opUser,
+                          const QList<ImGroupMemberBrief> &members) override;
+    void onMembersKicked(const QString &groupID, const ImGroupMemberBrief &opUser,
+                         const QList<ImGroupMemberBrief> &members) override;
+    void onMemberInfoChanged(const QString &groupID, const QList<ImGroupMemberChangeInfo> &changes) override;
+    void onGroupInfoChanged(const QString &groupID, const QList<ImGroupChangeInfo> &changes) override;
+    void onApplicationProcessed(const QString &groupID, const ImGroupMemberBrief &opUser, bool agreed,
+                                const QString &reason) override;
+    void onAdminGranted(const QString &groupID, const ImGroupMemberBrief &opUser,
+                        const QList<ImGroupMemberBrief> &members) override;
+    void onAdminRevoked(const QString &groupID, const ImGroupMemberBrief &opUser,
+                        const QList<ImGroupMemberBrief> &members) override;
+    void onQuitFromGroup(const QString &groupID) override;
+    void onAllMembersMuted(const QString &groupID, bool muted) override;
+
     // --- ImFriendshipListener
     void onFriendInfoChanged(const QList<ImFriendInfo> &friends) override;
     void onFriendApplicationsAdded(const QList<ImFriendApplication> &applications) override;
@@ -154,6 +182,7 @@ private:
     QCoro::Task<void> _updateFriendPresence(QList<ImFriendInfo> friends);
     QCoro::Task<void> _placeNewFriends(QList<ImFriendInfo> friends);
     void _setLoggedInUser(const QString &userID);
+    void _groupChanged(const QString &groupID);
 
     ImSdk &m_sdk;
     Options m_options;
@@ -177,6 +206,7 @@ private:
 
     std::function<TimFriendService &()> m_friendService;
     std::function<TimFriendGroupService &()> m_friendGroupService;
+    std::function<TimGroupService &()> m_groupService;
     QString m_loggedInUser; // the last user announced by loggedInUserChanged
     ChatServices m_chat;
 };

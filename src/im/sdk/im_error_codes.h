@@ -31,6 +31,12 @@ inline constexpr int FriendRequestsRefused = 3005; // the target accepts no frie
 inline constexpr int FriendGroupExists = 3006;
 inline constexpr int NoFriendGroup = 3007;
 
+// Group errors.
+inline constexpr int AlreadyInGroup = 4001;     // the user is a member already
+inline constexpr int GroupJoinRefused = 4002;   // the group's join or invite option refuses it
+inline constexpr int NoGroupApplication = 4003; // no pending application with those keys
+inline constexpr int GroupNotFound = 10010;     // no such group, or it was dismissed
+
 // Codes with a fixed meaning for the client's services.
 inline constexpr int MessageAlreadyPinned = 10004;
 inline constexpr int RevokeUnknownMessage = 10030;

@@ -2,6 +2,7 @@
 // a dropped connection, a time-out), and requests signed with a wrong secret.
 
 #include "backend_client_fixture.h"
+#include "im_group_rows.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>
@@ -86,6 +87,8 @@ void TestApiFaults::initTestCase()
     BackendClient peer(m_server);
     m_peer = smsLogin(peer, m_server, QStringLiteral("13700000003"));
     QVERIFY(m_peer);
+    // The group endpoints need a group that I own and the peer is in.
+    QVERIFY(insertImGroup(m_server, QStringLiteral("@TGS#f"), {{m_me->chatId, 400}, {m_peer->chatId, 200}}));
     m_picture = m_files.filePath("p.gif");
     QFile file(m_picture);
     QVERIFY(file.open(QIODevice::WriteOnly));

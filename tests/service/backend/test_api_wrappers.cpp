@@ -2,6 +2,7 @@
 // failure answers and what the wrapper makes of them.
 
 #include "backend_client_fixture.h"
+#include "im_group_rows.h"
 
 #include "backend/account_records.h"
 
@@ -310,6 +311,7 @@ void TestApiWrappers::groupAdministration()
     const auto peer = smsLogin(member, m_server, QStringLiteral("13900000015"));
     QVERIFY(me && peer);
     const QString group = QStringLiteral("@TGS#backend1");
+    QVERIFY(insertImGroup(m_server, group, {{me->chatId, 400}, {peer->chatId, 200}}));
 
     QCOMPARE(QCoro::waitFor(client.api().getGroupBanList(group)), std::optional<QStringList>(QStringList()));
     QCOMPARE(QCoro::waitFor(client.api().setGroupBan(group, peer->chatId)), std::optional<QString>(QString()));
@@ -327,6 +329,16 @@ void TestApiWrappers::groupAdministration()
 
     // Revoking by sequence: the backend refuses a revoke in another user's name.
     QCOMPARE(QCoro::waitFor(client.api().revokeMessage(group, "12", peer->chatId, "spam")), std::nullopt);
+
+    // An ordinary member reads the notice, but neither writes it nor sees or changes the ban list.
+    QCOMPARE(QCoro::waitFor(member.api().apiChatGroupNotificationGet(group)), std::optional<QString>(notice));
+    const auto memberSave = QCoro::waitFor(member.api().apiChatSaveGroupNotificationPost(group, QStringLiteral("x")));
+    QVERIFY(memberSave && !memberSave->isEmpty());
+    QCOMPARE(QCoro::waitFor(member.api().getGroupBanList(group)), std::nullopt);
+    const auto memberBan = QCoro::waitFor(member.api().setGroupBan(group, me->chatId));
+    QVERIFY(memberBan && !memberBan->isEmpty());
+    QCOMPARE(QCoro::waitFor(member.api().revokeMessage(group, "1", peer->chatId, QString())), std::nullopt);
+    QCOMPARE(QCoro::waitFor(client.api().apiChatGroupNotificationGet(group)), std::optional<QString>(notice));
 }
 
 QTEST_GUILESS_MAIN(TestApiWrappers)

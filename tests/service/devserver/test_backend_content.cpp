@@ -2,6 +2,7 @@
 // endpoint of the stand-in's backend half.
 
 #include "dev_server_process.h"
+#include "im_group_rows.h"
 #include "signed_api_client.h"
 
 #include <QBuffer>
@@ -134,6 +135,7 @@ private slots:
     void groupNotices()
     {
         const QString group = QStringLiteral("@TGS#notice");
+        QVERIFY(insertImGroup(m_server, group, {{m_chatId, 400}, {QStringLiteral("demo_chenwei"), 200}}));
         Reply read = m_api->get("/api/chat/group-notification", {{"group_id", group}});
         QCOMPARE(read.code(), 200);
         QVERIFY(!read.data().contains("content"));
@@ -154,6 +156,7 @@ private slots:
     void groupBans()
     {
         const QString group = QStringLiteral("@TGS#bans");
+        QVERIFY(insertImGroup(m_server, group, {{m_chatId, 400}, {QStringLiteral("demo_chenwei"), 200}}));
         QCOMPARE(m_api->get("/api/chat/group-ban-user-list", {{"group_id", group}}).data().value("chat_id_list"),
                  QJsonValue(QJsonArray{}));
         const QMap<QString, QString> ban{{"group_id", group}, {"chat_ids", "demo_chenwei"}, {"type", "1"}};
@@ -182,12 +185,8 @@ private slots:
         QCOMPARE(m_api->get("/api/chat/group-ban-user-list", {{"group_id", group}}).data().value("chat_id_list"),
                  QJsonValue(QJsonArray{"demo_wangfang"}));
 
-        QCOMPARE(m_api->get("/api/chat/group-ban-user-list", {{"group_id", "@TGS#other"}})
-                     .data()
-                     .value("chat_id_list")
-                     .toArray()
-                     .size(),
-                 0);
+        // Another group's list is its managers' business.
+        QCOMPARE(m_api->get("/api/chat/group-ban-user-list", {{"group_id", "@TGS#other"}}).code(), 403);
     }
 
     void groupRevokeChecksTheCaller()

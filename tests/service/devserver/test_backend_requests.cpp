@@ -2,6 +2,7 @@
 // TimeStamp window, malformed input, and the loopback test hooks.
 
 #include "dev_server_process.h"
+#include "im_group_rows.h"
 #include "signed_api_client.h"
 
 #include <QDeadlineTimer>
@@ -79,8 +80,9 @@ private slots:
 
     void signedQueries()
     {
-        m_api->smsLogin(freshPhone());
+        const QString me = m_api->smsLogin(freshPhone()).value("chat_id").toString();
         QVERIFY(!m_api->token.isEmpty());
+        QVERIFY(insertImGroup(m_server, "g1", {{me, 400}})); // the ban list is its managers' to read
 
         // A GET without parameters carries only the header signature.
         QCOMPARE(m_api->get("/api/user-device/list", {}).code(), 200);
@@ -103,7 +105,8 @@ private slots:
     // and the signature.
     void encodedValuesAreSignedDecoded()
     {
-        m_api->smsLogin(freshPhone());
+        const QString me = m_api->smsLogin(freshPhone()).value("chat_id").toString();
+        QVERIFY(insertImGroup(m_server, "@TGS#enc", {{me, 400}}));
         const QString content = QStringLiteral("a+b & c=d 公告 %3Cp%3E");
         QCOMPARE(m_api->post("/api/chat/save-group-notification", {{"group_id", "@TGS#enc"}, {"content", content}})
                      .code(),
@@ -218,7 +221,8 @@ private slots:
 
     void faultHooks()
     {
-        m_api->smsLogin(freshPhone());
+        const QString me = m_api->smsLogin(freshPhone()).value("chat_id").toString();
+        QVERIFY(insertImGroup(m_server, "g1", {{me, 400}}));
         const QString path = QStringLiteral("/api/user-device/list");
 
         QVERIFY(m_api->armFault(path, "http500", 0, 2));

@@ -1,6 +1,7 @@
 // The demo world of `--seed demo` on a live stand-in: the demo users have
 // conversations with a history of every message kind whose media are served,
-// a team group with history, and the demo peer answers (typing first).
+// two groups with history (one of 林晓's, one where she is a member), and the
+// demo peer answers (typing first).
 
 #include "im_chat_support.h"
 
@@ -51,8 +52,18 @@ private slots:
             QVERIFY(c.lastMessage && c.lastMessage->timestamp > 0);
         }
         for (const QString &id : {QStringLiteral("c2c_demo_chenwei"), QStringLiteral("c2c_demo_wangfang"),
-                                  QStringLiteral("c2c_demo_zhaolei"), QStringLiteral("group_@TGS#demo_team")})
+                                  QStringLiteral("c2c_demo_zhaolei"), QStringLiteral("group_@TGS#demo_team"),
+                                  QStringLiteral("group_@TGS#demo_design")})
             QVERIFY2(ids.contains(id), qPrintable(id));
+        // One group of hers, one where she is a plain member, each with its history.
+        QMap<QString, int> roles;
+        for (const ImGroupInfo &g : QCoro::waitFor(lin->sdk->getJoinedGroupList()).data)
+            roles.insert(g.groupID, g.role);
+        QCOMPARE(roles, (QMap<QString, int>{{QStringLiteral("@TGS#demo_team"), ImMemberRole::Owner},
+                                            {QStringLiteral("@TGS#demo_design"), ImMemberRole::Member}}));
+        QVERIFY(QCoro::waitFor(lin->sdk->getGroupHistoryMessageList(QStringLiteral("@TGS#demo_design"), 50,
+                                                                    std::nullopt))
+                    .data.size() >= 5);
 
         const auto history = QCoro::waitFor(lin->sdk->getC2CHistoryMessageList(Chen, 50, std::nullopt));
         QSet<int> kinds;
