@@ -2,9 +2,11 @@
 
 #include "app/router.h"
 #include "context/app_context.h"
+#include "im/group/tim_group_service.h"
 #include "ui/chat/chat_session_view.h"
 #include "ui/chat/korvel_pc_app.h"
 #include "ui/login/auth_view.h"
+#include "ui/media/avatar_cache.h"
 #include "ui/shell/main_layout.h"
 
 #include <QWindow>
@@ -16,12 +18,29 @@ namespace {
 
 // The main layout's module screens and the contacts module's group reload.
 // Modules without an entry here show their title.
+// The avatars of a group without a picture of its own: its first members'.
+QCoro::Task<QStringList> groupHeadFaces(AppContext *context, QString groupID)
+{
+    const QList<ImGroupMember> members = co_await context->timGroupService().getGroupHeadMembers(groupID);
+    QStringList faces;
+    for (const ImGroupMember &member : members)
+        faces << member.faceUrl;
+    co_return faces;
+}
+
 MainLayout::Modules homeModules(AppContext &context)
 {
     MainLayout::Modules modules;
-    modules.screens[0] = [&context]() -> QWidget * {
-        return new ChatSessionView(context, new KorvelPcApp(KorvelPcApp::sourcesOf(context)));
+    AppContext *ctx = &context;
+    modules.screens[0] = [ctx]() -> QWidget * {
+        AvatarCache::of(ctx->headManager()).setGroupHeadLoader(
+            [ctx](QString groupID) { return groupHeadFaces(ctx, std::move(groupID)); });
+        auto *view = new ChatSessionView(*ctx, new KorvelPcApp(KorvelPcApp::sourcesOf(*ctx)));
+        view->sessionList()->setGroupCreator(
+            [ctx](QList<FriendInfo> friends) { return ctx->timGroupService().createGroup(std::move(friends)); });
+        return view;
     };
+    modules.reloadGroups = [ctx] { ctx->timGroupService().getAllGroup(); };
     return modules;
 }
 

@@ -133,11 +133,16 @@ TimSessionService &AppContext::timSessionService()
                          [this](const QString &text) { timFriendService().searchLocalFriend(text); });
         QObject::connect(sessions.get(), &TimSessionService::searchRequested, sessions.get(),
                          [this](const QString &text) { timGroupService().searchLocalGroup(text); });
-        // An opened group conversation loads the group's info and members.
+        // An opened group conversation loads the group's info, members and
+        // notice (the previous group's notice is gone at once).
         QObject::connect(sessions.get(), &TimSessionService::conversationOpened, sessions.get(),
                          [this](const ImConversation &conversation) {
-                             if (conversation.type == ImConversationType::Group)
-                                 timGroupService().onConversationOpened(conversation);
+                             if (conversation.type != ImConversationType::Group)
+                                 return;
+                             timGroupService().onConversationOpened(conversation);
+                             timGroupService().groupNoticeCountProvider().set(std::nullopt);
+                             if (!conversation.groupID.isEmpty())
+                                 profileProvider().getGroupNotice(conversation.groupID);
                          });
         return sessions;
     });
@@ -204,8 +209,17 @@ TimUserService &AppContext::timUserService()
 ProfileService &AppContext::profileProvider()
 {
     return lazy(m_profileProvider, [this] {
-        return std::make_unique<ProfileService>(apiService(), loginProvider(),
-                                                [this]() -> TimUserService & { return timUserService(); });
+        auto profile = std::make_unique<ProfileService>(apiService(), loginProvider(),
+                                                        [this]() -> TimUserService & { return timUserService(); });
+        ProfileService::GroupHooks hooks;
+        hooks.editGroupInfoFaceUrl = [this](QString groupID, QString groupType, QString faceUrl) {
+            return timGroupService().editGroupInfoFaceUrl(std::move(groupID), std::move(groupType), std::move(faceUrl));
+        };
+        hooks.setGroupNotice = [this](const std::optional<QString> &notice) {
+            timGroupService().groupNoticeCountProvider().set(notice);
+        };
+        profile->setGroupHooks(std::move(hooks));
+        return profile;
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "account/storage_service.h"
 #include "context/app_context.h"
+#include "im/group/tim_group_service.h"
 #include "im/message/tim_message_service.h"
 #include "im/tim_service.h"
 #include "ui/chat/chat_header.h"
@@ -60,6 +61,12 @@ KorvelPcApp::Sources KorvelPcApp::sourcesOf(AppContext &context)
         return state.data ? state.data->userInfo.chatId : QString();
     };
     sources.groupRemark = [ctx](const QString &groupID) { return ctx->storageService().getGroupRemark(groupID); };
+    TimGroupService &groups = context.timGroupService();
+    sources.groupInfo = &groups.groupInfoProvider();
+    sources.groupNotice = &groups.groupNoticeCountProvider();
+    sources.showSetting = &groups.showSettingProvider();
+    sources.showMoreSetting = &groups.showMoreSettingProvider();
+    sources.settingType = &groups.settingTypeProvider();
     return sources;
 }
 

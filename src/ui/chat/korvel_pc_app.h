@@ -53,8 +53,7 @@ public:
         QString noticeDir;                                        // empty: the system's temporary directory
     };
 
-    // The sources of the client's state container (the group parts are set
-    // by the group service once it is wired: see setGroupSources).
+    // The sources of the client's state container.
     static Sources sourcesOf(AppContext &context);
 
     explicit KorvelPcApp(Sources sources, QWidget *parent = nullptr);
