@@ -107,7 +107,8 @@ Module &loadModule(const QStringList &folders)
     }
     const QString reason = QStringLiteral("the network module cannot be loaded");
     qCCritical(lcPlatform).noquote() << reason + ":" << reasons.join(QStringLiteral("; "));
-    return *new MissingModule(reason);
+    static MissingModule missing(reason); // one for the process, however often the load fails
+    return missing;
 }
 
 Module &module()

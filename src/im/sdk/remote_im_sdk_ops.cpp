@@ -88,8 +88,9 @@ QCoro::Task<ImResultOf<QList<Item>>> RemoteImSdk::_callForUserBatches(QString op
     ImResultOf<QList<Item>> joined;
     qsizetype from = 0;
     do {
-        ImResultOf<QList<Item>> batch = co_await _callFor<QList<Item>>(
-            op, {{u"userIDList"_s, ids(userIDs.mid(from, kUserIdsPerRequest))}}, asList<Item>);
+        QJsonObject args;
+        args.insert(u"userIDList"_s, ids(userIDs.mid(from, kUserIdsPerRequest)));
+        ImResultOf<QList<Item>> batch = co_await _callFor<QList<Item>>(op, std::move(args), asList<Item>);
         if (!batch.ok())
             co_return batch;
         joined.data += batch.data;

@@ -242,9 +242,10 @@ private slots:
         QCOMPARE(b->events.friendChanges.last().userProfile.selfSignature, QStringLiteral("重连之后"));
     }
 
-    // Every ID list is capped (1003 above the cap, counted before repeats are
-    // dropped); repeats are answered once, in the order first given, also
-    // when the IDs span several database queries.
+    // The stand-in caps every ID list (1003 above the cap, counted before
+    // repeats are dropped); repeats are answered once, in the order first
+    // given, also when the IDs span several database queries. Raw frames: the
+    // SDK itself splits a long list into requests under the cap.
     void idListsAreCappedAndRepeatsDropped_data()
     {
         QTest::addColumn<QString>("op");
@@ -279,22 +280,28 @@ private slots:
         QFETCH(QStringList, ids);
         QFETCH(int, code);
         QFETCH(QStringList, answered);
-        auto d = loggedIn(D);
-        QVERIFY(d);
+        QWebSocket socket;
+        QSignalSpy opened(&socket, &QWebSocket::connected);
+        socket.open(QUrl(m_server.imUrl()));
+        QVERIFY(opened.wait(10000));
+        QHash<QString, QJsonObject> replies;
+        connect(&socket, &QWebSocket::textMessageReceived, this, [&replies](const QString &text) {
+            const QJsonObject reply = QJsonDocument::fromJson(text.toUtf8()).object();
+            replies.insert(reply.value("id").toString(), reply);
+        });
+        const auto send = [&socket](const QJsonObject &frame) {
+            socket.sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+        };
+        send({{"id", "login"}, {"op", "login"},
+              {"args", QJsonObject{{"userID", D}, {"userSig", sigFor(D)}, {"appId", m_appId}}}});
+        send({{"id", "ids"}, {"op", op}, {"args", QJsonObject{{"userIDList", QJsonArray::fromStringList(ids)}}}});
+        QTRY_VERIFY(replies.contains("ids"));
+        QCOMPARE(replies.value("login").value("code").toInt(), ImCode::Ok);
+        const QJsonObject reply = replies.value("ids");
         QStringList got;
-        int gotCode = -1;
-        if (op == QLatin1String("getUsersInfo")) {
-            const auto result = QCoro::waitFor(d->sdk->getUsersInfo(ids));
-            gotCode = result.code;
-            for (const ImUserProfile &profile : result.data)
-                got.append(profile.userID);
-        } else {
-            const auto result = QCoro::waitFor(d->sdk->getUserStatus(ids));
-            gotCode = result.code;
-            for (const ImUserStatus &status : result.data)
-                got.append(status.userID);
-        }
-        QCOMPARE(gotCode, code);
+        for (const QJsonValue &entry : reply.value("data").toArray())
+            got.append(entry.toObject().value("userID").toString());
+        QCOMPARE(reply.value("code").toInt(), code);
         QCOMPARE(got, answered);
     }
 

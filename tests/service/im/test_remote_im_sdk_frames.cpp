@@ -30,7 +30,9 @@ public:
     {
         m_server.listen(QHostAddress::LocalHost, 0);
         connect(&m_server, &QWebSocketServer::newConnection, this, [this] {
+            delete peer; // a reconnecting client replaces its connection
             peer = m_server.nextPendingConnection();
+            peer->setParent(this);
             connect(peer, &QWebSocket::textMessageReceived, this,
                     [this](const QString &text) { onRequest(QJsonDocument::fromJson(text.toUtf8()).object()); });
         });
