@@ -18,11 +18,10 @@ if [ "${ZELKO_SANITIZE:-0}" = 1 ]; then
   export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   export LSAN_OPTIONS="suppressions=$ZELKO_ROOT/tools/sanitizers/lsan.supp:print_suppressions=0"
-  # Debug keeps Qt's and our assertions on; -O1 and line tables only (-g1,
-  # enough for the reports' file and line) keep both the build and the
+  # Debug keeps Qt's and our assertions on; -O1 keeps both the build and the
   # instrumented run short on the 2-core CI.
   zelko_build -DZELKO_BUILD_TESTS=ON -DZELKO_BUILD_BENCH=OFF -DZELKO_SANITIZE=ON \
-    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1"
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
 else
   zelko_build -DZELKO_BUILD_TESTS=ON
 fi
