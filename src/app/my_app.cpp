@@ -5,6 +5,7 @@
 #include "im/group/tim_group_service.h"
 #include "ui/chat/chat_session_view.h"
 #include "ui/chat/korvel_pc_app.h"
+#include "ui/chat/middle_session_list.h"
 #include "ui/login/auth_view.h"
 #include "ui/media/avatar_cache.h"
 #include "ui/shell/main_layout.h"

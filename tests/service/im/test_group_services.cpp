@@ -14,6 +14,7 @@
 #include "context/app_context.h"
 #include "im/conversation/tim_session_service.h"
 #include "friend_test_support.h"
+#include "signed_in_clients.h"
 #include "im/group/tim_group_service.h"
 #include "im/message/tim_message_service.h"
 #include "im/records/custom_payloads.h"
@@ -72,34 +73,12 @@ class GroupServicesTest : public QObject
     Q_OBJECT
 
     DevServerProcess m_server;
-    QTemporaryDir m_dir;
-    int m_serial = 0;
+    SignedInClients m_clients{m_server};
 
-    std::unique_ptr<AppContext> newContext()
-    {
-        AppConfig config = configFor(m_server);
-        config.set(u"im_app_id"_s, kAppId);
-        return std::make_unique<AppContext>(
-            config, std::make_unique<PreferencesStore>(m_dir.filePath(u"prefs-%1.ini"_s.arg(++m_serial))));
-    }
+    std::unique_ptr<AppContext> newContext() { return m_clients.newContext(); }
+    QStringList newUsers(const QStringList &stems) { return m_clients.newUsers(stems); }
 
-    QStringList newUsers(const QStringList &stems)
-    {
-        ++m_serial;
-        QStringList ids;
-        for (const QString &stem : stems)
-            ids.append(stem + QString::number(m_serial));
-        return addAccounts(m_server, ids) ? ids : QStringList();
-    }
-
-    std::unique_ptr<AppContext> signIn(const QString &id)
-    {
-        auto context = newContext();
-        context->storageService().setKeyPrefix(id);
-        if (!QCoro::waitFor(context->timService().login(id, sigOf(id))))
-            return nullptr;
-        return context;
-    }
+    std::unique_ptr<AppContext> signIn(const QString &id) { return m_clients.signIn(id); }
 
     struct Trio
     {
@@ -159,7 +138,7 @@ class GroupServicesTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
+        QVERIFY(m_clients.isValid());
         QVERIFY(m_server.start(serverArgs()));
         QCoro::waitFor(PlatformInfo::init()); // the backend login wants the device facts
     }
