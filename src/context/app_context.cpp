@@ -137,8 +137,10 @@ TimSessionService &AppContext::timSessionService()
         // notice (the previous group's notice is gone at once).
         QObject::connect(sessions.get(), &TimSessionService::conversationOpened, sessions.get(),
                          [this](const ImConversation &conversation) {
-                             if (conversation.type != ImConversationType::Group)
+                             if (conversation.type != ImConversationType::Group) {
+                                 timGroupService().groupInfoProvider().set(std::nullopt);
                                  return;
+                             }
                              timGroupService().onConversationOpened(conversation);
                              timGroupService().groupNoticeCountProvider().set(std::nullopt);
                              if (!conversation.groupID.isEmpty())

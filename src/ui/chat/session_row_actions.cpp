@@ -3,6 +3,7 @@
 #include "common/logging.h"
 #include "context/app_context.h"
 #include "im/conversation/tim_session_service.h"
+#include "im/group/tim_group_service.h"
 #include "im/message/tim_message_service.h"
 #include "ui/chat/list_icons.h"
 #include "ui/dialogs/confirm_dialog.h"
@@ -62,6 +63,14 @@ SessionRowActions::SessionRowActions(AppContext &context, QWidget *screen) : m_c
 
 void SessionRowActions::open(const ZelkoConversation &row)
 {
+    // The chat settings panel closes first (from its sub-page too).
+    TimGroupService &groups = m_context.timGroupService();
+    if (groups.showMoreSettingProvider().value()) {
+        groups.settingTypeProvider().set(std::nullopt);
+        groups.showMoreSettingProvider().set(false);
+    }
+    groups.showSettingProvider().set(false);
+
     TimSessionService &sessions = m_context.timSessionService();
     const ImConversation &conversation = row.conversation;
     if (row.isFolder()) {

@@ -4,6 +4,7 @@
 // folder panel, the search card and the connection state.
 
 #include "chat_ui_fixture.h"
+#include "im/group/tim_group_service.h"
 #include "ui/chat/chat_session_view.h"
 #include "ui/chat/conversation_list_model.h"
 #include "ui/chat/conversation_list_view.h"
@@ -185,11 +186,19 @@ private slots:
         QVERIFY(!spoken.contains(QStringLiteral("[有人@我]")));
     }
 
-    // A click opens the conversation and clears its badge; a second click closes it.
+    // A click closes the chat settings panel (from its sub-page too), opens
+    // the conversation and clears its badge; a second click closes it.
     void openClearsBadge()
     {
         QTRY_VERIFY(model().index(modelRow(c2c(m_bob))).data(ConversationListModel::UnreadRole).toInt() > 0);
+        TimGroupService &groups = m_a->timGroupService();
+        groups.showSettingProvider().set(true);
+        groups.showMoreSettingProvider().set(true);
+        groups.settingTypeProvider().set(QStringLiteral("member"));
         clickRow(c2c(m_bob));
+        QVERIFY(!groups.showSettingProvider().value());
+        QVERIFY(!groups.showMoreSettingProvider().value());
+        QVERIFY(!groups.settingTypeProvider().value().has_value());
         QTRY_COMPARE(sessions().currentConversationProvider().value().value_or(ImConversation{}).conversationID,
                      c2c(m_bob));
         QTRY_COMPARE_WITH_TIMEOUT(
