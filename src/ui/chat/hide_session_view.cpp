@@ -65,23 +65,7 @@ HideSessionView::HideSessionView(AppContext &context, QWidget *parent)
     connect(&sessions.hideSessionListProvider(), &StateSignals::changed, this, &HideSessionView::refreshRows);
     connect(&context.userStatusProvider(), &StateSignals::changed, this, &HideSessionView::refreshRows);
     refreshRows();
-    for (StateSignals *state : {static_cast<StateSignals *>(&sessions.currentConversationProvider()),
-                                static_cast<StateSignals *>(&sessions.moveConversationProvider()),
-                                static_cast<StateSignals *>(&sessions.selectMoreSessionProvider())})
-        connect(state, &StateSignals::changed, this, &HideSessionView::refreshRowStates);
-    refreshRowStates();
-
-    connect(m_list, &ConversationListView::hoveredRowChanged, this, [this, &sessions](const QString &id) {
-        const int row = m_model->rowOf(id);
-        sessions.moveConversationProvider().set(row >= 0 ? std::optional(m_model->rowAt(row).conversation)
-                                                         : std::nullopt);
-    });
-    connect(m_list, &ConversationListView::rowClicked, this,
-            [this](const QModelIndex &index) { m_actions->open(m_model->rowAt(index.row())); });
-    connect(m_list, &ConversationListView::rowMenuRequested, this,
-            [this, &sessions](const QModelIndex &index, const QPoint &at) {
-                m_actions->showMenu(m_model->rowAt(index.row()), sessions.currentGroupSessionProvider().value(), at);
-            });
+    m_actions->bindList(*m_list, *m_model, [&sessions] { return sessions.currentGroupSessionProvider().value(); });
 }
 
 HideSessionView::~HideSessionView() = default;
@@ -97,15 +81,6 @@ void HideSessionView::refreshRows()
         rows.append(row);
     }
     m_model->setRows(rows);
-}
-
-void HideSessionView::refreshRowStates()
-{
-    TimSessionService &sessions = m_context.timSessionService();
-    auto idOf = [](const std::optional<ImConversation> &c) { return c ? c->conversationID : QString(); };
-    m_list->setRowStates(idOf(sessions.currentConversationProvider().value()),
-                         idOf(sessions.moveConversationProvider().value()),
-                         idOf(sessions.selectMoreSessionProvider().value()));
 }
 
 } // namespace zelko

@@ -32,7 +32,6 @@ public:
 
 private:
     void refreshRows();
-    void refreshRowStates();
 
     AppContext &m_context;
     QToolButton *m_back;

@@ -42,11 +42,6 @@ std::function<QString(const ImConversation &)> rowNamer(AppContext &context)
     };
 }
 
-QString idOrEmpty(const std::optional<ImConversation> &conversation)
-{
-    return conversation ? conversation->conversationID : QString();
-}
-
 } // namespace
 
 MiddleSessionList::MiddleSessionList(AppContext &context, QWidget *parent)
@@ -140,22 +135,7 @@ MiddleSessionList::MiddleSessionList(AppContext &context, QWidget *parent)
     m_model->setRows(sessions.sessionListProvider().value());
     connect(&sessions.sessionListProvider(), &StateSignals::changed, this,
             [this, &sessions] { m_model->setRows(sessions.sessionListProvider().value()); });
-    for (StateSignals *state : {static_cast<StateSignals *>(&sessions.currentConversationProvider()),
-                                static_cast<StateSignals *>(&sessions.moveConversationProvider()),
-                                static_cast<StateSignals *>(&sessions.selectMoreSessionProvider())})
-        connect(state, &StateSignals::changed, this, &MiddleSessionList::refreshRowStates);
-    refreshRowStates();
-
-    connect(m_list, &ConversationListView::hoveredRowChanged, this, [this, &sessions](const QString &id) {
-        const int row = m_model->rowOf(id);
-        sessions.moveConversationProvider().set(row >= 0 ? std::optional(m_model->rowAt(row).conversation)
-                                                         : std::nullopt);
-    });
-    connect(m_list, &ConversationListView::rowClicked, this,
-            [this](const QModelIndex &index) { m_actions->open(m_model->rowAt(index.row())); });
-    connect(m_list, &ConversationListView::rowMenuRequested, this, [this](const QModelIndex &index, const QPoint &at) {
-        m_actions->showMenu(m_model->rowAt(index.row()), {}, at);
-    });
+    m_actions->bindList(*m_list, *m_model, [] { return QString(); });
     connect(m_list, &ConversationListView::rowDropped, this, [this](const QString &dragged, const QModelIndex &target) {
         dropOnto(dragged, target.data(ConversationListModel::ConversationIdRole).toString());
     });
@@ -165,14 +145,6 @@ MiddleSessionList::MiddleSessionList(AppContext &context, QWidget *parent)
 }
 
 MiddleSessionList::~MiddleSessionList() = default;
-
-void MiddleSessionList::refreshRowStates()
-{
-    TimSessionService &sessions = m_context.timSessionService();
-    m_list->setRowStates(idOrEmpty(sessions.currentConversationProvider().value()),
-                         idOrEmpty(sessions.moveConversationProvider().value()),
-                         idOrEmpty(sessions.selectMoreSessionProvider().value()));
-}
 
 void MiddleSessionList::showConnection()
 {

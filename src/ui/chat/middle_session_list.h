@@ -54,7 +54,6 @@ public:
 
 private:
     void showConnection();
-    void refreshRowStates();
     QCoro::Task<void> dropOnto(QString draggedId, QString targetId);
 
     AppContext &m_context;

@@ -5,6 +5,8 @@
 #include "im/conversation/tim_session_service.h"
 #include "im/group/tim_group_service.h"
 #include "im/message/tim_message_service.h"
+#include "ui/chat/conversation_list_model.h"
+#include "ui/chat/conversation_list_view.h"
 #include "ui/chat/list_icons.h"
 #include "ui/dialogs/confirm_dialog.h"
 #include "ui/dialogs/input_dialog.h"
@@ -84,6 +86,35 @@ void SessionRowActions::open(const ZelkoConversation &row)
         return;
     }
     sessions._selectSession(conversation);
+}
+
+void SessionRowActions::bindList(ConversationListView &list, ConversationListModel &model,
+                                 std::function<QString()> folderName)
+{
+    TimSessionService &sessions = m_context.timSessionService();
+    const auto refreshRowStates = [&list, &sessions] {
+        const auto idOf = [](const std::optional<ImConversation> &c) { return c ? c->conversationID : QString(); };
+        list.setRowStates(idOf(sessions.currentConversationProvider().value()),
+                          idOf(sessions.moveConversationProvider().value()),
+                          idOf(sessions.selectMoreSessionProvider().value()));
+    };
+    for (StateSignals *state : {static_cast<StateSignals *>(&sessions.currentConversationProvider()),
+                                static_cast<StateSignals *>(&sessions.moveConversationProvider()),
+                                static_cast<StateSignals *>(&sessions.selectMoreSessionProvider())})
+        QObject::connect(state, &StateSignals::changed, &list, refreshRowStates);
+    refreshRowStates();
+
+    QObject::connect(&list, &ConversationListView::hoveredRowChanged, &list, [&model, &sessions](const QString &id) {
+        const int row = model.rowOf(id);
+        sessions.moveConversationProvider().set(row >= 0 ? std::optional(model.rowAt(row).conversation)
+                                                         : std::nullopt);
+    });
+    QObject::connect(&list, &ConversationListView::rowClicked, &list,
+                     [this, &model](const QModelIndex &index) { open(model.rowAt(index.row())); });
+    QObject::connect(&list, &ConversationListView::rowMenuRequested, &list,
+                     [this, &model, folderName = std::move(folderName)](const QModelIndex &index, const QPoint &at) {
+                         showMenu(model.rowAt(index.row()), folderName(), at);
+                     });
 }
 
 void SessionRowActions::later(std::function<void()> work) const

@@ -5,9 +5,13 @@
 #include <QMenu>
 #include <QPointer>
 
+#include <functional>
+
 namespace zelko {
 
 class AppContext;
+class ConversationListModel;
+class ConversationListView;
 
 // A row menu whose entries marked `kKeepsOpen` run without closing it (the
 // folder menu's "全部已读" and "全部静音").
@@ -45,6 +49,11 @@ public:
     SessionRowMenu *buildMenu(const ZelkoConversation &row, const QString &folderName) const;
     // Builds the menu and pops it up at `globalPos`.
     void showMenu(const ZelkoConversation &row, const QString &folderName, const QPoint &globalPos) const;
+
+    // Binds a list to the rows' shared states (open, under the pointer, menu
+    // shown) and to these actions: a click opens, a right click shows the
+    // menu of the row in the folder `folderName` gives ("" in the main list).
+    void bindList(ConversationListView &list, ConversationListModel &model, std::function<QString()> folderName);
 
 private:
     void addConversationEntries(SessionRowMenu &menu, const ImConversation &conversation, const QString &folderName) const;
