@@ -191,8 +191,9 @@ private slots:
         QCOMPARE(checkOf(*dialog.friendList(), carol), PickerRow::Check::On);
         dialog.confirm();
         QVERIFY(dialog.outcome().has_value());
+        const auto outcome = dialog.outcome();
         QStringList chosen;
-        for (const FriendInfo &info : std::get<QList<FriendInfo>>(*dialog.outcome()))
+        for (const FriendInfo &info : std::get<QList<FriendInfo>>(*outcome))
             chosen << info.friendInfo.userID;
         chosen.sort();
         QStringList expected{m_carol};
