@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -145,7 +146,10 @@ void EmojiPickerContent::setSticker(const std::optional<EmojiPickerModel> &model
 void EmojiPickerContent::layoutCells()
 {
     const int columns = m_model.columns();
-    const int width = viewport()->width() - kSpacing;
+    // The scroll bar's room is kept whether or not it shows, so that the
+    // last column never slides under it.
+    const int scrollBar = verticalScrollBar()->isVisible() ? 0 : verticalScrollBar()->sizeHint().width();
+    const int width = viewport()->width() - scrollBar - kSpacing;
     const int cell = qMax(16, width / columns);
     setGridSize(QSize(cell, cell));
     doItemsLayout();
