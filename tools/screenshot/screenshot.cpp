@@ -9,6 +9,7 @@
 
 #include "app/my_app.h"
 #include "chat_screens.h"
+#include "composer_screens.h"
 #include "account/auth_notifier.h"
 #include "account/auth_service.h"
 #include "common/app_config.h"
@@ -287,6 +288,10 @@ const std::vector<Screen> &screens()
         {QStringLiteral("video-player"), {600, 560}, chat_screens::videoPlayer},
         {QStringLiteral("chat-list"), {1000, 700}, chatList},
         {QStringLiteral("user-picker"), {}, userPicker},
+        {QStringLiteral("composer"), {640, 180}, composer_screens::composer},
+        {QStringLiteral("composer-recording"), {640, 180}, composer_screens::recording},
+        {QStringLiteral("emoji-picker"), {400, 260}, composer_screens::emojiPicker},
+        {QStringLiteral("group-at-dialog"), {}, composer_screens::groupAtDialog},
     };
     return kScreens;
 }

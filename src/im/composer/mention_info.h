@@ -6,12 +6,27 @@
 namespace zelko {
 
 // A mention in the composer text: who, the name shown after the "@", and
-// where its "@" starts in the text.
+// where its "@" starts in the text (in UTF-16 code units). In the text it
+// stands as "@" + displayName + " ".
 struct MentionInfo
 {
+    // The IM service's reserved user ID for "everybody in the group".
+    static inline const QString kAtAllUserId = QStringLiteral("__kImSDK_MesssageAtALL__");
+
     QString userID;
-    QString name;
-    int start = 0;
+    QString displayName;
+    int startIndex = 0;
+
+    QString mentionText() const { return u'@' + displayName + u' '; }
+    int length() const { return int(displayName.size()) + 2; }
+    int endIndex() const { return startIndex + length(); }
+    QString toString() const
+    {
+        return QStringLiteral("MentionInfo(userID: %1, displayName: %2, startIndex: %3, length: %4)")
+            .arg(userID, displayName)
+            .arg(startIndex)
+            .arg(length());
+    }
 
     bool operator==(const MentionInfo &) const = default;
 };

@@ -60,36 +60,32 @@ void TimSendMsgBodyService::reply(const std::optional<ImMessage> &message)
 
 void TimSendMsgBodyService::sendTextMessage(const QString &groupID, const QString &userID)
 {
-    const ComposerText field = m_textField.value();
-    const QString text = field.text.trimmed();
+    const QString text = m_controller.value().text.trimmed();
     if (text.isEmpty())
         return;
     QStringList atUserIds;
-    for (const MentionInfo &mention : field.mentions)
+    for (const MentionInfo &mention : m_controller.mentionList())
         atUserIds.append(mention.userID);
     m_messages.sendTextMessage(text, atUserIds, groupID, userID);
-    m_textField.set(ComposerText{});
+    m_controller.reset();
 }
 
 void TimSendMsgBodyService::insertEmoji(const QString &code)
 {
     emit focusRequested();
-    ComposerText field = m_textField.value();
+    const ComposerText &field = m_controller.value();
     const int at = field.cursor < 0 ? int(field.text.size()) : std::min(field.cursor, int(field.text.size()));
-    field.text.insert(at, code);
-    field.cursor = at + int(code.size());
-    for (MentionInfo &mention : field.mentions) {
-        if (mention.start >= at)
-            mention.start += int(code.size());
-    }
-    m_textField.set(field);
+    QString text = field.text;
+    text.insert(at, code);
+    // Through the bookkeeping: the mentions after the code move by its length.
+    m_controller.setValue(text, at + int(code.size()));
 }
 
 void TimSendMsgBodyService::onMembersSelected(const QList<MentionInfo> &entries)
 {
     if (entries.isEmpty())
         return;
-    ComposerText field = m_textField.value();
+    const ComposerText &field = m_controller.value();
     const int caret = field.cursor < 0 ? int(field.text.size()) : std::min(field.cursor, int(field.text.size()));
     if (caret == 0)
         return;
@@ -102,23 +98,7 @@ void TimSendMsgBodyService::onMembersSelected(const QList<MentionInfo> &entries)
             break;
         }
     }
-    QString inserted;
-    QList<MentionInfo> added;
-    for (const MentionInfo &entry : entries) {
-        added.append(MentionInfo{entry.userID, entry.name, anchor + int(inserted.size())});
-        inserted += u'@' + entry.name + u' ';
-    }
-    const int shift = int(inserted.size()) - 1;
-    for (MentionInfo &mention : field.mentions) {
-        if (mention.start > anchor)
-            mention.start += shift;
-    }
-    field.text = field.text.left(anchor) + inserted + field.text.mid(anchor + 1);
-    field.mentions.append(added);
-    std::stable_sort(field.mentions.begin(), field.mentions.end(),
-                     [](const MentionInfo &a, const MentionInfo &b) { return a.start < b.start; });
-    field.cursor = anchor + int(inserted.size());
-    m_textField.set(field);
+    m_controller.insertMentions(anchor, entries);
 }
 
 // --- voice -----------------------------------------------------------------
@@ -242,7 +222,7 @@ void TimSendMsgBodyService::reset()
     if (m_recorder && m_recorder->isRecording())
         cancelRecording();
     m_reply.set(std::nullopt);
-    m_textField.set(ComposerText{});
+    m_controller.reset();
     m_recordDuration.set(0);
     m_showEditText.set(true);
     m_dbLevel.set(0.0);

@@ -2,6 +2,7 @@
 
 #include "common/state.h"
 #include "im/composer/mention_info.h"
+#include "im/composer/mention_text_editing_controller.h"
 #include "im/composer/voice_recorder.h"
 #include "im/records/im_types.h"
 
@@ -46,6 +47,8 @@ public:
     State<int> &recordDurationProvider() { return m_recordDuration; }
     State<bool> &showEditText() { return m_showEditText; }
     State<ComposerText> &textFieldProvider() { return m_textField; }
+    // Edits of the text field go through its controller (mention bookkeeping).
+    MentionTextEditingController &textEditingController() { return m_controller; }
     // The file of the current (or last) recording.
     const QString &recordingPath() const { return m_recordingPath; }
 
@@ -102,6 +105,7 @@ private:
     State<int> m_recordDuration{0};
     State<bool> m_showEditText{true};
     State<ComposerText> m_textField;
+    MentionTextEditingController m_controller{m_textField};
 };
 
 } // namespace zelko

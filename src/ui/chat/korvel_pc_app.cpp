@@ -10,15 +10,13 @@
 #include "ui/chat/message_list_model.h"
 #include "ui/chat/message_list_view.h"
 #include "ui/chat/pined_message_view.h"
-#include "ui/components/flat_button.h"
+#include "ui/composer/send_msg_view.h"
 #include "ui/theme/theme.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -67,6 +65,7 @@ KorvelPcApp::Sources KorvelPcApp::sourcesOf(AppContext &context)
     sources.showSetting = &groups.showSettingProvider();
     sources.showMoreSetting = &groups.showMoreSettingProvider();
     sources.settingType = &groups.settingTypeProvider();
+    sources.makeComposer = [ctx](QWidget *parent) { return new SendMsgView(SendMsgView::sourcesOf(*ctx), parent); };
     return sources;
 }
 
@@ -143,31 +142,12 @@ KorvelPcApp::~KorvelPcApp() = default;
 
 QWidget *KorvelPcApp::buildBottomArea()
 {
-    auto *bottom = new Surface(Qt::white, true, m_lower);
-    bottom->setObjectName(QStringLiteral("bottomArea"));
-    bottom->setFixedHeight(kBottomHeight);
-    m_input = new QPlainTextEdit(bottom);
-    m_input->setObjectName(QStringLiteral("messageInput"));
-    m_input->setAccessibleName(QStringLiteral("消息输入框"));
-    m_input->setFrameShape(QFrame::NoFrame);
-    m_input->setTabChangesFocus(true);
-    m_input->installEventFilter(this);
-    m_send = new FlatButton(FlatButton::primary(), QStringLiteral("发送"), bottom);
-    m_send->setObjectName(QStringLiteral("send"));
-    m_send->setAccessibleName(QStringLiteral("发送"));
-    m_send->setFixedSize(72, 30);
-    m_send->setEnabled(false);
-    connect(m_input, &QPlainTextEdit::textChanged, this,
-            [this] { m_send->setEnabled(!m_input->toPlainText().trimmed().isEmpty()); });
-    connect(m_send, &QPushButton::clicked, this, &KorvelPcApp::send);
-    auto *layout = new QVBoxLayout(bottom);
-    layout->setContentsMargins(16, 10, 16, 12);
-    layout->addWidget(m_input, 1);
-    auto *actions = new QHBoxLayout;
-    actions->addStretch();
-    actions->addWidget(m_send);
-    layout->addLayout(actions);
-    return bottom;
+    m_bottom = new Surface(Qt::white, true, m_lower);
+    m_bottom->setObjectName(QStringLiteral("bottomArea"));
+    m_bottom->setFixedHeight(kBottomHeight);
+    auto *layout = new QVBoxLayout(m_bottom);
+    layout->setContentsMargins(0, 1, 0, 0);
+    return m_bottom;
 }
 
 void KorvelPcApp::refresh()
@@ -178,6 +158,12 @@ void KorvelPcApp::refresh()
         return;
     }
     m_pages->setCurrentIndex(1);
+    if (!m_composer && m_sources.makeComposer) {
+        m_composer = m_sources.makeComposer(m_bottom);
+        m_bottom->layout()->addWidget(m_composer);
+        // The row appears at once (the service inserts it): show it.
+        connect(m_composer, &SendMsgView::sent, m_list, &MessageListView::scrollToNewest);
+    }
     if (m_sources.selfUserId)
         m_model->setSelfUserId(m_sources.selfUserId());
 
@@ -209,18 +195,6 @@ void KorvelPcApp::openNotice()
         return;
     GroupNoticePage::openHtmlStringInExternalBrowser(*m_sources.groupNotice->value(), m_sources.openUrl,
                                                      m_sources.noticeDir);
-}
-
-void KorvelPcApp::send()
-{
-    const std::optional<ImConversation> &open = m_sources.currentConversation.value();
-    const QString text = m_input->toPlainText();
-    if (!open || text.trimmed().isEmpty())
-        return;
-    m_input->clear();
-    // The row appears at once (the service inserts it); a failed send keeps it.
-    m_sources.messages.sendTextMessage(text, {}, open->groupID, open->userID);
-    m_list->scrollToNewest();
 }
 
 void KorvelPcApp::setSettingsPanel(QWidget *panel)
@@ -268,13 +242,6 @@ bool KorvelPcApp::eventFilter(QObject *watched, QEvent *event)
             m_sources.showSetting->set(false);
         }
         return true;
-    }
-    if (watched == m_input && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() & Qt::ControlModifier) {
-            send();
-            return true;
-        }
     }
     return QWidget::eventFilter(watched, event);
 }

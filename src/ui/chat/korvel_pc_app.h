@@ -11,18 +11,17 @@
 #include <functional>
 #include <optional>
 
-class QPlainTextEdit;
 class QStackedWidget;
 
 namespace zelko {
 
 class AppContext;
 class ChatHeader;
-class FlatButton;
 class GroupNoticeBar;
 class MessageListModel;
 class MessageListView;
 class PinedMessageView;
+class SendMsgView;
 class TimMessageService;
 
 // The right-hand pane of the chat module: the open conversation's header,
@@ -51,6 +50,9 @@ public:
         State<std::optional<QString>> *settingType = nullptr;     // `settingTypeProvider`
         GroupNoticePage::Opener openUrl;                          // empty: the system's opener
         QString noticeDir;                                        // empty: the system's temporary directory
+        // Makes the composer of the bottom area when the first conversation
+        // opens (the composer service is made on first use); empty: none.
+        std::function<SendMsgView *(QWidget *parent)> makeComposer;
     };
 
     // The sources of the client's state container.
@@ -67,6 +69,8 @@ public:
 
     MessageListView *messageList() const { return m_list; }
     MessageListModel *messageModel() const { return m_model; }
+    // The composer, once a conversation was opened.
+    SendMsgView *composer() const { return m_composer; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -76,7 +80,6 @@ private:
     void refresh();
     void refreshSettingsPanel();
     void openNotice();
-    void send();
     QWidget *buildBottomArea();
 
     Sources m_sources;
@@ -89,8 +92,8 @@ private:
     QWidget *m_lower;      // message list + bottom area: the settings panel's space
     QWidget *m_scrim;      // the transparent layer under the settings panel
     QPointer<QWidget> m_settingsPanel;
-    QPlainTextEdit *m_input = nullptr;
-    FlatButton *m_send = nullptr;
+    QWidget *m_bottom = nullptr;
+    SendMsgView *m_composer = nullptr;
 };
 
 } // namespace zelko

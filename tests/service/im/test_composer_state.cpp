@@ -139,7 +139,7 @@ private slots:
         QCOMPARE(field.text, expected);
         QList<int> got;
         for (const MentionInfo &m : field.mentions)
-            got << m.start;
+            got << m.startIndex;
         QCOMPARE(got, starts);
         QCOMPARE(field.cursor, expectedCursor);
     }

@@ -12,12 +12,13 @@
 #include "ui/chat/message_list_model.h"
 #include "ui/chat/message_list_view.h"
 #include "ui/chat/pined_message_view.h"
+#include "ui/composer/composer_input.h"
+#include "ui/composer/send_msg_view.h"
 #include "user_sig.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -69,6 +70,9 @@ struct Window
             return true;
         };
         sources.noticeDir = noticeDir;
+        sources.makeComposer = [&client](QWidget *parent) {
+            return new SendMsgView(SendMsgView::Sources{*client.composer, *client.messages, client.current}, parent);
+        };
         app = std::make_unique<KorvelPcApp>(sources);
         app->resize(640, 560);
         app->show();
@@ -399,7 +403,7 @@ private slots:
         QVERIFY(!window.child<QWidget>(u"groupNoticeBar"_s)->isVisible());
     }
 
-    // The bottom area sends a text message to the open conversation.
+    // The bottom area's composer sends a text message to the open conversation.
     void sendButtonSendsToTheOpenConversation()
     {
         auto a = signIn(alice);
@@ -407,7 +411,8 @@ private slots:
         QVERIFY(a && c);
         Window window(*a, alice, m_files.path());
         QVERIFY(openChat(*a, carol));
-        auto *input = window.child<QPlainTextEdit>(u"messageInput"_s);
+        auto *input = window.child<ComposerInput>(u"messageInput"_s);
+        QVERIFY(input);
         auto *sendButton = window.child<QPushButton>(u"send"_s);
         QVERIFY(!sendButton->isEnabled());
         QTest::keyClicks(input, u"typed in the window"_s);

@@ -1,0 +1,262 @@
+#include "ui/composer/composer_input.h"
+
+#include "common/emoji_manager.h"
+
+#include <QHash>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPixmap>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace zelko {
+
+namespace {
+
+constexpr int kCodeProperty = QTextFormat::UserProperty + 1;
+const QString kEmojiScheme = QStringLiteral("emoji");
+const QString kEmojiStart = QStringLiteral("[TUIEmoji_");
+
+// Row of each code of the emoji table.
+const QHash<QString, int> &emojiRows()
+{
+    static const QHash<QString, int> rows = [] {
+        QHash<QString, int> result;
+        const QList<EmojiEntry> &table = EmojiManager::emojiTable();
+        for (int i = 0; i < table.size(); ++i)
+            result.insert(table.at(i).code, i);
+        return result;
+    }();
+    return rows;
+}
+
+// One piece of the underlying text: plain, or a code of the table (row >= 0).
+struct Run
+{
+    QString text;
+    int row = -1;
+};
+
+QList<Run> runsOf(const QString &text)
+{
+    QList<Run> runs;
+    QString plain;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const qsizetype start = text.indexOf(kEmojiStart, at);
+        if (start < 0)
+            break;
+        const qsizetype end = text.indexOf(u']', start);
+        if (end < 0)
+            break;
+        const QString code = text.mid(start, end - start + 1);
+        const auto row = emojiRows().constFind(code);
+        if (row == emojiRows().cend()) {
+            plain += text.mid(at, start + 1 - at); // past the "[": the next code may start inside
+            at = start + 1;
+            continue;
+        }
+        plain += text.mid(at, start - at);
+        if (!plain.isEmpty())
+            runs.append({plain, -1});
+        plain.clear();
+        runs.append({code, *row});
+        at = end + 1;
+    }
+    plain += text.mid(at);
+    if (!plain.isEmpty())
+        runs.append({plain, -1});
+    return runs;
+}
+
+} // namespace
+
+ComposerInput::ComposerInput(QWidget *parent) : QTextEdit(parent)
+{
+    setAcceptRichText(false);
+    setFrameShape(QFrame::NoFrame);
+    setTabChangesFocus(true);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    QFont font = this->font();
+    font.setPixelSize(14);
+    setFont(font);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Text, QColor(0, 0, 0, 222));
+    setPalette(palette);
+    connect(document(), &QTextDocument::contentsChanged, this, &ComposerInput::onContentsChanged);
+    connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
+        if (!m_syncing)
+            emit caretMoved(caret());
+    });
+}
+
+ComposerInput::Mapping ComposerInput::map() const
+{
+    Mapping mapping;
+    const QTextDocument *doc = document();
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        if (block != doc->begin()) {
+            mapping.indexAt.append(int(mapping.text.size()));
+            mapping.text += u'\n';
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            const bool picture = format.isImageFormat();
+            const QString code = picture ? format.property(kCodeProperty).toString() : QString();
+            for (const QChar c : fragment.text()) {
+                mapping.indexAt.append(int(mapping.text.size()));
+                if (picture && c == QChar::ObjectReplacementCharacter) {
+                    mapping.text += code;
+                    ++mapping.pictures;
+                } else if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+                    mapping.text += u'\n';
+                } else {
+                    mapping.text += c;
+                }
+            }
+        }
+    }
+    mapping.indexAt.append(int(mapping.text.size()));
+    return mapping;
+}
+
+int ComposerInput::positionOf(const Mapping &mapping, int index) const
+{
+    if (index < 0)
+        return int(mapping.indexAt.size()) - 1;
+    const auto it = std::lower_bound(mapping.indexAt.cbegin(), mapping.indexAt.cend(), index);
+    return it == mapping.indexAt.cend() ? int(mapping.indexAt.size()) - 1 : int(it - mapping.indexAt.cbegin());
+}
+
+QString ComposerInput::underlyingText() const
+{
+    return map().text;
+}
+
+int ComposerInput::caret() const
+{
+    const Mapping mapping = map();
+    const int position = std::clamp(textCursor().position(), 0, int(mapping.indexAt.size()) - 1);
+    return mapping.indexAt.at(position);
+}
+
+void ComposerInput::rebuild(const QString &text)
+{
+    document()->clear();
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    for (const Run &run : runsOf(text)) {
+        if (run.row < 0) {
+            cursor.insertText(run.text, QTextCharFormat());
+            continue;
+        }
+        QTextImageFormat picture;
+        picture.setName(kEmojiScheme + u':' + QString::number(run.row));
+        picture.setWidth(kEmojiSide);
+        picture.setHeight(kEmojiSide);
+        picture.setVerticalAlignment(QTextCharFormat::AlignBottom);
+        picture.setProperty(kCodeProperty, run.text);
+        picture.setToolTip(EmojiManager::getEmojiMap().value(run.text));
+        cursor.insertImage(picture);
+    }
+    cursor.endEditBlock();
+}
+
+void ComposerInput::showText(const QString &text, int cursor)
+{
+    m_syncing = true;
+    Mapping mapping = map();
+    int codes = 0;
+    for (const Run &run : runsOf(text))
+        codes += run.row >= 0 ? 1 : 0;
+    // Rebuilt when the text differs, or when a code typed as text should
+    // become its picture.
+    const bool rebuilt = mapping.text != text || mapping.pictures != codes;
+    if (rebuilt) {
+        rebuild(text);
+        mapping = map();
+    }
+    QTextCursor caret = textCursor();
+    if (rebuilt || mapping.indexAt.value(caret.position()) != cursor) {
+        caret.setPosition(positionOf(mapping, cursor));
+        setTextCursor(caret);
+    }
+    m_syncing = false;
+}
+
+void ComposerInput::onContentsChanged()
+{
+    if (m_syncing)
+        return;
+    const Mapping mapping = map();
+    const int position = std::clamp(textCursor().position(), 0, int(mapping.indexAt.size()) - 1);
+    emit edited(mapping.text, mapping.indexAt.at(position));
+}
+
+void ComposerInput::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (event->modifiers() & Qt::ShiftModifier) {
+            textCursor().insertText(QStringLiteral("\n"));
+            ensureCursorVisible();
+        } else {
+            emit submitted();
+        }
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+QVariant ComposerInput::loadResource(int type, const QUrl &name)
+{
+    if (type != QTextDocument::ImageResource || name.scheme() != kEmojiScheme)
+        return QTextEdit::loadResource(type, name);
+    static QHash<int, QPixmap> pictures;
+    const int row = name.path().toInt();
+    auto it = pictures.find(row);
+    if (it == pictures.end()) {
+        const QList<EmojiEntry> &table = EmojiManager::emojiTable();
+        QPixmap picture;
+        if (row >= 0 && row < table.size())
+            picture.load(EmojiManager::resourcePath(table.at(row).assetPath));
+        const qreal ratio = devicePixelRatioF();
+        if (!picture.isNull()) {
+            picture = picture.scaled(QSize(kEmojiSide, kEmojiSide) * ratio, Qt::KeepAspectRatio,
+                                     Qt::SmoothTransformation);
+            picture.setDevicePixelRatio(ratio);
+        }
+        it = pictures.insert(row, picture);
+    }
+    return *it;
+}
+
+bool ComposerInput::canInsertFromMimeData(const QMimeData *source) const
+{
+    return source->hasText();
+}
+
+void ComposerInput::insertFromMimeData(const QMimeData *source)
+{
+    // Plain text only: no markup, pictures or files reach the composer.
+    if (source->hasText())
+        textCursor().insertText(source->text(), QTextCharFormat());
+}
+
+QMimeData *ComposerInput::createMimeDataFromSelection() const
+{
+    const Mapping mapping = map();
+    const QTextCursor cursor = textCursor();
+    const int last = int(mapping.indexAt.size()) - 1;
+    const int from = mapping.indexAt.at(std::clamp(cursor.selectionStart(), 0, last));
+    const int to = mapping.indexAt.at(std::clamp(cursor.selectionEnd(), 0, last));
+    auto *data = new QMimeData;
+    data->setText(mapping.text.mid(from, to - from));
+    return data;
+}
+
+} // namespace zelko
