@@ -11,6 +11,7 @@
 #include "ui/chat/message_list_view.h"
 #include "ui/chat/pined_message_view.h"
 #include "ui/components/flat_button.h"
+#include "ui/media/avatar_cache.h"
 #include "ui/theme/theme.h"
 
 #include <QDesktopServices>
@@ -67,6 +68,8 @@ KorvelPcApp::Sources KorvelPcApp::sourcesOf(AppContext &context)
     sources.showSetting = &groups.showSettingProvider();
     sources.showMoreSetting = &groups.showMoreSettingProvider();
     sources.settingType = &groups.settingTypeProvider();
+    sources.rowServices = {&context.timUserService(), &context.fileManager(), &context.cacheManager(),
+                           &AvatarCache::of(context.headManager())};
     return sources;
 }
 
@@ -90,7 +93,7 @@ KorvelPcApp::KorvelPcApp(Sources sources, QWidget *parent) : QWidget(parent), m_
     m_lower = new QWidget(chat);
     m_model = new MessageListModel(m_sources.messages.messageListProvider(),
                                    m_sources.messages.findLocationMessageProvider(), this);
-    m_list = new MessageListView(*m_model, m_sources.messages, m_lower);
+    m_list = new MessageListView(*m_model, m_sources.messages, m_sources.rowServices, m_sources.rowActions, m_lower);
     auto *lowerLayout = new QVBoxLayout(m_lower);
     lowerLayout->setContentsMargins(0, 0, 0, 0);
     lowerLayout->setSpacing(0);
@@ -132,6 +135,7 @@ KorvelPcApp::KorvelPcApp(Sources sources, QWidget *parent) : QWidget(parent), m_
     watch(&m_sources.inputting);
     watch(&m_sources.userStatus);
     watch(&m_sources.messages.pinedMessageListProvider());
+    watch(&m_sources.messages.enableSelectMessageProvider());
     watch(m_sources.groupInfo);
     watch(m_sources.groupNotice);
     if (m_sources.showSetting)
@@ -178,10 +182,11 @@ void KorvelPcApp::refresh()
         return;
     }
     m_pages->setCurrentIndex(1);
-    if (m_sources.selfUserId)
-        m_model->setSelfUserId(m_sources.selfUserId());
-
+    const QString self = m_sources.selfUserId ? m_sources.selfUserId() : QString();
+    m_model->setSelfUserId(self);
     const bool group = !open->groupID.isEmpty();
+    m_list->setFacts({self, group, m_sources.messages.enableSelectMessageProvider().value()});
+
     ChatHeader::Facts facts;
     facts.conversation = *open;
     if (group && m_sources.groupRemark)

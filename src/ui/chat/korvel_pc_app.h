@@ -3,6 +3,7 @@
 #include "common/state.h"
 #include "im/records/im_types.h"
 #include "ui/chat/group_notice_page.h"
+#include "ui/chat/message_list_view.h"
 
 #include <QMap>
 #include <QPointer>
@@ -51,6 +52,11 @@ public:
         State<std::optional<QString>> *settingType = nullptr;     // `settingTypeProvider`
         GroupNoticePage::Opener openUrl;                          // empty: the system's opener
         QString noticeDir;                                        // empty: the system's temporary directory
+        // Avatars, previews, downloads and profiles of the message rows.
+        MessageListView::RowServices rowServices;
+        // What clicks on message rows call outside the list (players,
+        // viewers, dialogs, menus).
+        MessageRowActions::Actions rowActions;
     };
 
     // The sources of the client's state container.
