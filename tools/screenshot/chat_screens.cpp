@@ -123,7 +123,102 @@ void hoverLater(VideoPlayerDialog *dialog)
     });
 }
 
+ImMessage ofType(ImMessage message, int type)
+{
+    message.elemType = type;
+    message.textElem.reset();
+    return message;
+}
+
+ImGroupMemberBrief brief(const QString &id, const QString &card)
+{
+    ImGroupMemberBrief member;
+    member.userID = id;
+    member.nameCard = card;
+    return member;
+}
+
+// One message of every kind the list draws, newest first.
+QList<ImMessage> everyKind()
+{
+    const QString me = u"demo_10001"_s;
+    ImMessage linkEmoji = text(u"k1"_s, me, u"演示用户"_s,
+                               u"资料在 https://example.com/docs 和 www.example.cn [TUIEmoji_Like][TUIEmoji_Smile] 看一下 [TUIEmoji_Secret]"_s, 20);
+    ImMessage reply = text(u"k2"_s, u"demo_chenwei"_s, u"陈伟"_s, u"这条是回复，下面是引用"_s, 40);
+    reply.cloudCustomData = u"{\"replyToId\":\"k16\"}"_s;
+    ImMessage voiceMine = ofType(text(u"k3"_s, me, {}, {}, 60), ImElemType::Sound);
+    voiceMine.soundElem = ImSoundElem{{}, u"https://example.com/a.m4a"_s, 10};
+    ImMessage voice = ofType(text(u"k4"_s, u"demo_chenwei"_s, u"陈伟"_s, {}, 70), ImElemType::Sound);
+    voice.soundElem = ImSoundElem{{}, u"https://example.com/b.m4a"_s, 2000000000};
+    ImMessage file = ofType(text(u"k5"_s, u"demo_wangfang"_s, u"王芳"_s, {}, 80), ImElemType::File);
+    file.fileElem = ImFileElem{{}, u"<b>季度报告</b>.pdf"_s, u"https://example.com/report.pdf"_s, 1536000};
+    ImMessage image = ofType(text(u"k6"_s, me, {}, {}, 90), ImElemType::Image);
+    image.imageElem = ImImageElem{samplePicture(u"own-wide.png"_s, {800, 400}, QColor(0x4A, 0x90, 0xE2)),
+                                  {ImImage{ImImageType::Thumb, u"https://example.com/t.png"_s, 800, 400}}};
+    ImMessage video = ofType(text(u"k7"_s, u"demo_chenwei"_s, u"陈伟"_s, {}, 100), ImElemType::Video);
+    video.videoElem = ImVideoElem{{}, u"https://example.com/v.mp4"_s, 12, {}, u"\\\\server\\share\\v.png"_s, 400, 600};
+    ImMessage card = ofType(text(u"k8"_s, u"demo_wangfang"_s, u"王芳"_s, {}, 110), ImElemType::Custom);
+    card.customElem = ImCustomElem{u"{\"businessID\": \"namecard\", \"faceUrl\": \"null\", \"nickName\": \"<i>林晓</i>\", \"userID\": \"demo_linxiao\"}"_s, u"[名片]"_s};
+    ImMessage call = ofType(text(u"k9"_s, me, {}, {}, 120), ImElemType::Custom);
+    call.customElem = ImCustomElem{u"{\"businessID\":1,\"data\":\"{\\\"data\\\":{\\\"cmd\\\":\\\"videoCall\\\"}}\"}"_s, {}};
+    ImMessage callVoice = ofType(text(u"k10"_s, u"demo_chenwei"_s, u"陈伟"_s, {}, 125), ImElemType::Custom);
+    callVoice.customElem = ImCustomElem{u"{\"businessID\":1,\"data\":\"{}\"}"_s, {}};
+    ImMessage other = ofType(text(u"k11"_s, u"demo_chenwei"_s, u"陈伟"_s, {}, 130), ImElemType::Custom);
+    other.customElem = ImCustomElem{u"{\"businessID\":\"poll\"}"_s, u"投票"_s};
+    ImMessage raw = ofType(text(u"k12"_s, u"demo_chenwei"_s, u"陈伟"_s, {}, 140), ImElemType::Custom);
+    raw.customElem = ImCustomElem{u"{not json <b>x</b>"_s, {}};
+    ImMessage merged = ofType(text(u"k13"_s, u"demo_linxiao"_s, u"林晓"_s, {}, 150), ImElemType::Merger);
+    merged.mergerElem = ImMergerElem{u"林晓和陈伟的聊天记录"_s, {u"林晓: 开会"_s, u"陈伟: 收到"_s, u"林晓: [图片]"_s, u"extra"_s}};
+    ImMessage tips = ofType(text(u"k14"_s, {}, {}, {}, 160), ImElemType::GroupTips);
+    ImGroupTipsElem t;
+    t.type = 7;
+    t.opMember = brief(u"demo_linxiao"_s, u"林晓"_s);
+    t.groupChangeInfoList = {ImGroupChangeInfo{1, u"产品讨论组"_s, false, 0}, ImGroupChangeInfo{8, {}, true, 0}};
+    tips.groupTipsElem = t;
+    ImMessage revoked = text(u"k15"_s, u"demo_chenwei"_s, u"陈伟"_s, u"gone"_s, 170);
+    revoked.status = 6;
+    revoked.revoker = brief(u"demo_chenwei"_s, {});
+    revoked.revoker->nickName = u"陈伟"_s;
+    ImMessage quoted = text(u"k16"_s, u"demo_linxiao"_s, u"林晓"_s, u"今天下午三点开会 [TUIEmoji_Smile]"_s, 180);
+    ImMessage fileMine = ofType(text(u"k17"_s, me, {}, {}, 190), ImElemType::File);
+    fileMine.fileElem = ImFileElem{samplePicture(u"sent.png"_s, {10, 10}, Qt::gray), u"sent.png"_s, {}, 2048};
+    QList<ImMessage> list{linkEmoji, reply, voiceMine, voice, file, image, video, card, call, callVoice, other, raw,
+                          merged, tips, revoked, quoted, fileMine};
+    for (ImMessage &m : list) {
+        m.groupID = u"@TGS#demo_team"_s;
+        if (!m.sender.isEmpty() && m.sender != me)
+            m.groupMemberInfo = brief(m.sender, m.nickName + u"（群名片）"_s);
+    }
+    return list;
+}
+
 } // namespace
+
+// A group chat holding every kind of message, one in multi-select.
+std::unique_ptr<QWidget> messageKinds(AppContext &context, bool multiSelect)
+{
+    std::unique_ptr<QWidget> window = chatWindow(context, true);
+    TimMessageService &messages = context.timMessageService();
+    groupState().groupNotice.set(std::nullopt);
+    messages.pinedMessageListProvider().set({});
+    messages.messageListProvider().initMessageList(everyKind());
+    messages.messageListProvider().setQuotedMessage(u"k2"_s, everyKind().at(15));
+    if (multiSelect) {
+        messages.enableSelectMessageProvider().set(true);
+        messages.messageListProvider().setSelected(u"k3"_s, true);
+    }
+    return window;
+}
+
+std::unique_ptr<QWidget> messageKinds(AppContext &context)
+{
+    return messageKinds(context, false);
+}
+
+std::unique_ptr<QWidget> messageKindsSelecting(AppContext &context)
+{
+    return messageKinds(context, true);
+}
 
 std::unique_ptr<QWidget> groupChat(AppContext &context)
 {

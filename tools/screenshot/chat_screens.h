@@ -16,6 +16,9 @@ namespace chat_screens {
 std::unique_ptr<QWidget> groupChat(zelko::AppContext &context);
 std::unique_ptr<QWidget> directChat(zelko::AppContext &context);
 std::unique_ptr<QWidget> emptyChat(zelko::AppContext &context);
+// Every kind of message row, scrolled to the newest; then in multi-select.
+std::unique_ptr<QWidget> messageKinds(zelko::AppContext &context);
+std::unique_ptr<QWidget> messageKindsSelecting(zelko::AppContext &context);
 std::unique_ptr<QWidget> previews(zelko::AppContext &context);
 std::unique_ptr<QWidget> photoViewer(zelko::AppContext &context);
 std::unique_ptr<QWidget> videoPlayer(zelko::AppContext &context);

@@ -150,4 +150,24 @@ void MessageListNotifier::replaceMessage(const QString &msgID, const ImMessage &
     }
 }
 
+void MessageListNotifier::setFileState(const QString &msgID, std::optional<int> state)
+{
+    QList<MessageData> rows = value();
+    for (MessageData &row : rows) {
+        if (row.message.msgID == msgID)
+            row.fileState = state;
+    }
+    set(std::move(rows));
+}
+
+void MessageListNotifier::setQuotedMessage(const QString &msgID, const ImMessage &quoted)
+{
+    QList<MessageData> rows = value();
+    for (MessageData &row : rows) {
+        if (row.message.msgID == msgID)
+            row.quotedMessage = quoted;
+    }
+    set(std::move(rows));
+}
+
 } // namespace zelko

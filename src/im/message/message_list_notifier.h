@@ -38,6 +38,10 @@ public:
     void resetSelected();
     // Ticks or unticks the row with that message ID.
     void setSelected(const QString &msgID, bool selected);
+    // The download state of the file message with that ID (none = not checked).
+    void setFileState(const QString &msgID, std::optional<int> state);
+    // The reply target found for the row with that message ID.
+    void setQuotedMessage(const QString &msgID, const ImMessage &quoted);
     // Replaces the message of the row whose message has ID `msgID`.
     void replaceMessage(const QString &msgID, const ImMessage &message);
 

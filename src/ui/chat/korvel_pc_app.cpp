@@ -11,6 +11,8 @@
 #include "ui/chat/message_list_view.h"
 #include "ui/chat/pined_message_view.h"
 #include "ui/composer/send_msg_view.h"
+#include "ui/components/flat_button.h"
+#include "ui/media/avatar_cache.h"
 #include "ui/theme/theme.h"
 
 #include <QDesktopServices>
@@ -66,6 +68,8 @@ KorvelPcApp::Sources KorvelPcApp::sourcesOf(AppContext &context)
     sources.showMoreSetting = &groups.showMoreSettingProvider();
     sources.settingType = &groups.settingTypeProvider();
     sources.makeComposer = [ctx](QWidget *parent) { return new SendMsgView(SendMsgView::sourcesOf(*ctx), parent); };
+    sources.rowServices = {&context.timUserService(), &context.fileManager(), &context.cacheManager(),
+                           &AvatarCache::of(context.headManager())};
     return sources;
 }
 
@@ -89,7 +93,7 @@ KorvelPcApp::KorvelPcApp(Sources sources, QWidget *parent) : QWidget(parent), m_
     m_lower = new QWidget(chat);
     m_model = new MessageListModel(m_sources.messages.messageListProvider(),
                                    m_sources.messages.findLocationMessageProvider(), this);
-    m_list = new MessageListView(*m_model, m_sources.messages, m_lower);
+    m_list = new MessageListView(*m_model, m_sources.messages, m_sources.rowServices, m_sources.rowActions, m_lower);
     auto *lowerLayout = new QVBoxLayout(m_lower);
     lowerLayout->setContentsMargins(0, 0, 0, 0);
     lowerLayout->setSpacing(0);
@@ -131,6 +135,7 @@ KorvelPcApp::KorvelPcApp(Sources sources, QWidget *parent) : QWidget(parent), m_
     watch(&m_sources.inputting);
     watch(&m_sources.userStatus);
     watch(&m_sources.messages.pinedMessageListProvider());
+    watch(&m_sources.messages.enableSelectMessageProvider());
     watch(m_sources.groupInfo);
     watch(m_sources.groupNotice);
     if (m_sources.showSetting)
@@ -164,10 +169,11 @@ void KorvelPcApp::refresh()
         // The row appears at once (the service inserts it): show it.
         connect(m_composer, &SendMsgView::sent, m_list, &MessageListView::scrollToNewest);
     }
-    if (m_sources.selfUserId)
-        m_model->setSelfUserId(m_sources.selfUserId());
-
+    const QString self = m_sources.selfUserId ? m_sources.selfUserId() : QString();
+    m_model->setSelfUserId(self);
     const bool group = !open->groupID.isEmpty();
+    m_list->setFacts({self, group, m_sources.messages.enableSelectMessageProvider().value()});
+
     ChatHeader::Facts facts;
     facts.conversation = *open;
     if (group && m_sources.groupRemark)

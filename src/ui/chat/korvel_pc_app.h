@@ -3,6 +3,7 @@
 #include "common/state.h"
 #include "im/records/im_types.h"
 #include "ui/chat/group_notice_page.h"
+#include "ui/chat/message_list_view.h"
 
 #include <QMap>
 #include <QPointer>
@@ -53,6 +54,11 @@ public:
         // Makes the composer of the bottom area when the first conversation
         // opens (the composer service is made on first use); empty: none.
         std::function<SendMsgView *(QWidget *parent)> makeComposer;
+        // Avatars, previews, downloads and profiles of the message rows.
+        MessageListView::RowServices rowServices;
+        // What clicks on message rows call outside the list (players,
+        // viewers, dialogs, menus).
+        MessageRowActions::Actions rowActions;
     };
 
     // The sources of the client's state container.

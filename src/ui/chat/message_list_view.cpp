@@ -16,19 +16,25 @@ constexpr int kJumpMs = 500;
 
 } // namespace
 
-MessageListView::MessageListView(MessageListModel &model, TimMessageService &messages, QWidget *parent)
+MessageListView::MessageListView(MessageListModel &model, TimMessageService &messages, RowServices services,
+                                 MessageRowActions::Actions actions, QWidget *parent)
     : QListView(parent), m_model(model), m_messages(&messages)
 {
     setAccessibleName(QStringLiteral("消息列表"));
     setModel(&m_model);
-    setItemDelegate(new MessageRowDelegate(this));
+    m_delegate = new MessageRowDelegate(m_model, {services.avatars, services.cacheManager}, this);
+    setItemDelegate(m_delegate);
+    connect(m_delegate, &MessageRowDelegate::picturesChanged, viewport(), qOverload<>(&QWidget::update));
+    m_actions = new MessageRowActions(*this, m_model, *m_delegate,
+                                      {messages, services.users, services.fileManager, services.cacheManager},
+                                      std::move(actions), this);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(false);
-    verticalScrollBar()->setSingleStep(MessageRowDelegate::kLineHeight);
+    verticalScrollBar()->setSingleStep(24);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Base, QColor(0xF5, 0xF5, 0xF5));
     palette.setColor(QPalette::Window, QColor(0xF5, 0xF5, 0xF5));
@@ -60,6 +66,47 @@ MessageListView::MessageListView(MessageListModel &model, TimMessageService &mes
             m_messages->onScrolled(maximum - value, maximum);
     });
     connect(&messages, &TimMessageService::scrollToRowRequested, this, &MessageListView::jumpToListIndex);
+}
+
+void MessageListView::setFacts(const MessageRowGeometry::Facts &facts)
+{
+    if (facts == m_delegate->facts())
+        return;
+    m_delegate->setFacts(facts);
+    // Heights depend on the facts (check boxes, group names): lay out again.
+    scheduleDelayedItemsLayout();
+    viewport()->update();
+}
+
+void MessageListView::mousePressEvent(QMouseEvent *event)
+{
+    setFocus(Qt::MouseFocusReason);
+    if (!m_actions->mousePress(event))
+        QListView::mousePressEvent(event);
+}
+
+void MessageListView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_actions->mouseMove(event))
+        QListView::mouseMoveEvent(event);
+}
+
+void MessageListView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_actions->mouseRelease(event))
+        QListView::mouseReleaseEvent(event);
+}
+
+void MessageListView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (!m_actions->mouseDoubleClick(event))
+        QListView::mouseDoubleClickEvent(event);
+}
+
+void MessageListView::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_actions->keyPress(event))
+        QListView::keyPressEvent(event);
 }
 
 bool MessageListView::isAtBottom() const

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "im/records/message_rows.h"
+
+#include <QFont>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+
+namespace zelko {
+
+// What the row of a message shows and where, at one row width. Computed from
+// the row alone (plus the text size of a text bubble, given by the caller,
+// who caches the laid-out text), so painting and hit tests agree.
+struct MessageRowGeometry
+{
+    // The facts every row of the open conversation shares.
+    struct Facts
+    {
+        QString selfUserId; // the signed-in user's chat_id
+        bool group = false;
+        bool multiSelect = false;
+        bool operator==(const Facts &) const = default;
+    };
+
+    enum class Kind {
+        Line, // a centred line: revoke notice, group tips, custom data that is no JSON
+        Body, // avatar, name, element and quote
+    };
+    enum class Element { None, Text, Image, Video, File, Sound, NameCard, Call, CustomText, Merged };
+
+    static constexpr int kSidePadding = 16;
+    static constexpr int kAvatar = 40;
+    static constexpr int kGap = 10;
+    static constexpr int kCheckBox = 18;
+    static constexpr int kBubblePadX = 12;
+    static constexpr int kBubblePadY = 9;
+    static constexpr int kMaxBubbleWidth = 520;
+    static constexpr int kFileCardWidth = 260;
+    static constexpr int kNameCardWidth = 240;
+    static constexpr int kMergedWidth = 260;
+    static constexpr int kSoundHeight = 40;
+    static constexpr int kLineTextLimit = 2000; // characters of a centred line shown
+
+    Kind kind = Kind::Body;
+    Element element = Element::None;
+    bool own = false;
+    QString lineText; // Kind::Line
+
+    int height = 0;
+    QRect separator; // the time separator (empty without one)
+    QRect line;      // Kind::Line: the text box
+    QRect checkBox;  // multi-select only
+    QRect content;   // the area tinted when selected
+    QRect avatar;
+    QRect name;      // the group display name of another person's message
+    QRect element_;  // the bubble, card or picture
+    QRect textBox;   // Text: where the laid-out text sits (inside the bubble)
+    QRect quote;     // the reply quote line
+    QRect fileAction; // File: the action row
+
+    // The application font at `pixelSize`.
+    static QFont font(int pixelSize);
+
+    // The text a text bubble lays out: the message's text with its links marked.
+    static QString markedTextOf(const ImMessage &message);
+    // The widest a text's layout may be in a row of `rowWidth`.
+    static int textWidthFor(int rowWidth, bool multiSelect);
+    // The width of a voice bubble of `duration` seconds, never wider than `maxWidth`.
+    static int soundWidth(int duration, int maxWidth);
+
+    // `textSize(maxWidth)` lays out the text of a text message.
+    static MessageRowGeometry compute(const MessageData &row, const Facts &facts, int width,
+                                      const std::function<QSize(int maxWidth)> &textSize);
+};
+
+} // namespace zelko
