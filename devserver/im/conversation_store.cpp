@@ -121,6 +121,35 @@ bool ConversationStore::save(const Row &r)
 
 ImConversation ConversationStore::render(const Row &r) const
 {
+    return render(r, nullptr);
+}
+
+ConversationStore::OwnerLookups ConversationStore::lookupsFor(const QString &owner, const QList<Row> &rows) const
+{
+    OwnerLookups lookups;
+    QSqlQuery q(m_db);
+    if (runSql(q,
+               u"SELECT m.conv_id, m.name FROM im_conv_folder_members m JOIN im_conv_folders f"
+               u" ON f.owner_id = m.owner_id AND f.name = m.name"
+               u" WHERE m.owner_id = ? ORDER BY f.position"_s,
+               {owner}, "list the folders' members")) {
+        while (q.next())
+            lookups.folders[q.value(0).toString()].append(q.value(1).toString());
+    }
+    QStringList peers;
+    for (const Row &r : rows) {
+        if (r.type != ImConversationType::Group)
+            peers.append(r.target);
+    }
+    ImUserDirectory directory(m_service);
+    lookups.remarks = directory.friendRemarks(owner);
+    for (const ImUserProfile &profile : directory.profiles(peers))
+        lookups.profiles.insert(profile.userID, profile);
+    return lookups;
+}
+
+ImConversation ConversationStore::render(const Row &r, const OwnerLookups *lookups) const
+{
     ImConversation c;
     c.conversationID = r.conversationId;
     c.type = r.type;
@@ -128,7 +157,8 @@ ImConversation ConversationStore::render(const Row &r) const
     c.isPinned = r.pinned;
     c.recvOpt = r.recvOpt;
     c.groupAtInfoList = r.mentions;
-    c.conversationGroupList = foldersOf(r.owner, r.conversationId);
+    c.conversationGroupList = lookups ? lookups->folders.value(r.conversationId)
+                                      : foldersOf(r.owner, r.conversationId);
     if (r.type == ImConversationType::Group) {
         c.groupID = r.target;
         if (const auto group = GroupStore(m_service).group(r.target)) {
@@ -139,8 +169,10 @@ ImConversation ConversationStore::render(const Row &r) const
     } else {
         c.userID = r.target;
         ImUserDirectory directory(m_service);
-        const QString remark = directory.friendRemark(r.owner, r.target);
-        const auto profile = directory.profile(r.target);
+        const QString remark = lookups ? lookups->remarks.value(r.target) : directory.friendRemark(r.owner, r.target);
+        const auto profile = !lookups                            ? directory.profile(r.target)
+                             : lookups->profiles.contains(r.target) ? std::optional(lookups->profiles.value(r.target))
+                                                                    : std::nullopt;
         c.showName = !remark.isEmpty() ? remark : profile && !profile->nickName.isEmpty() ? profile->nickName : r.target;
         c.faceUrl = profile ? profile->faceUrl : QString();
     }
@@ -161,9 +193,10 @@ QList<ImConversation> ConversationStore::list(const QString &owner) const
         while (q.next())
             rows.append(rowFrom(q));
     }
+    const OwnerLookups lookups = lookupsFor(owner, rows);
     QList<ImConversation> list;
     for (const Row &r : std::as_const(rows))
-        list.append(render(r));
+        list.append(render(r, &lookups));
     return list;
 }
 

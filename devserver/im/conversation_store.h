@@ -2,6 +2,7 @@
 
 #include "im/records/im_types.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -63,6 +64,18 @@ public:
     bool renameFolder(const QString &owner, const QString &oldName, const QString &newName);
 
 private:
+    // What rendering every conversation of one owner reads once for all of
+    // them rather than once per conversation.
+    struct OwnerLookups
+    {
+        QHash<QString, QStringList> folders;      // by conversation ID
+        QHash<QString, QString> remarks;          // by friend ID
+        QHash<QString, ImUserProfile> profiles;   // by user ID
+    };
+    OwnerLookups lookupsFor(const QString &owner, const QList<Row> &rows) const;
+    // `lookups` none: each value is read for this conversation alone.
+    ImConversation render(const Row &row, const OwnerLookups *lookups) const;
+
     QSqlDatabase m_db;
     ImService &m_service;
 };

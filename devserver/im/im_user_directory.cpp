@@ -237,4 +237,17 @@ QString ImUserDirectory::friendRemark(const QString &ownerId, const QString &fri
     return {};
 }
 
+QHash<QString, QString> ImUserDirectory::friendRemarks(const QString &ownerId) const
+{
+    QHash<QString, QString> remarks;
+    QSqlQuery query(m_db);
+    query.prepare(u"SELECT friend_id, remark FROM im_friends WHERE owner_id = ? AND remark <> ''"_s);
+    query.addBindValue(ownerId);
+    if (query.exec()) {
+        while (query.next())
+            remarks.insert(query.value(0).toString(), query.value(1).toString());
+    }
+    return remarks;
+}
+
 } // namespace zelko::devserver

@@ -3,6 +3,7 @@
 #include "im/records/im_types.h"
 #include "im_service.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QSqlDatabase>
 #include <QString>
@@ -39,6 +40,8 @@ public:
     QStringList friendOwnersOf(const QString &userId) const;
     // The remark `ownerId` gave `friendId`, "" when none or not friends.
     QString friendRemark(const QString &ownerId, const QString &friendId) const;
+    // Every remark `ownerId` gave, by friend ID (friends without one are left out).
+    QHash<QString, QString> friendRemarks(const QString &ownerId) const;
 
 private:
     QSqlDatabase m_db;

@@ -50,12 +50,15 @@ QCoro::Task<void> AuthNotifier::_restore()
         else
             rsp = backend::LoginRsp::fromJson(document.object(), &why);
         if (rsp) {
-            // The IM login runs on its own. Signed in first: a refusal of the
-            // stored signature (reported by the IM core) ends this session.
+            // The IM login runs on its own, started before the signed-in state
+            // is published: its connection is under way while that state
+            // builds the home screen, which then waits less for the
+            // conversation list. A refusal of the stored signature comes from
+            // the service, so after this state is set, and ends this session.
             const QString chatId = rsp->userInfo.chatId;
             const QString userSig = rsp->userInfo.userSig;
-            set(LoginState{true, std::move(rsp)});
             m_tim().login(chatId, userSig);
+            set(LoginState{true, std::move(rsp)});
         } else {
             // A damaged record: start signed out and drop it, so the next
             // start does not trip over it again.

@@ -1,14 +1,18 @@
 #include "app/my_app.h"
 
+#include "app/list_paint_report.h"
 #include "app/router.h"
 #include "context/app_context.h"
 #include "im/group/tim_group_service.h"
 #include "ui/chat/chat_session_view.h"
+#include "ui/chat/conversation_list_view.h"
 #include "ui/chat/korvel_pc_app.h"
 #include "ui/chat/middle_session_list.h"
+#include "ui/chat/search_result.h"
 #include "ui/login/auth_view.h"
 #include "ui/media/avatar_cache.h"
 #include "ui/shell/main_layout.h"
+#include "ui/shell/navigation_rail.h"
 
 #include <QWindow>
 #include <QStackedLayout>
@@ -39,6 +43,9 @@ MainLayout::Modules homeModules(AppContext &context)
         auto *view = new ChatSessionView(*ctx, new KorvelPcApp(KorvelPcApp::sourcesOf(*ctx)));
         view->sessionList()->setGroupCreator(
             [ctx](QList<FriendInfo> friends) { return ctx->timGroupService().createGroup(std::move(friends)); });
+        QObject::connect(view->searchResult(), &SearchResult::chatOpened, view,
+                         [ctx] { ctx->currentModuleProvider().set(NavigationRail::kChatModule); });
+        ListPaintReport::watch(*view->sessionList()->listView());
         return view;
     };
     modules.reloadGroups = [ctx] { ctx->timGroupService().getAllGroup(); };

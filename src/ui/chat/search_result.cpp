@@ -290,7 +290,10 @@ void SearchResult::activate(int row)
     } else if (const auto *group = std::get_if<LocalGroup>(&entry)) {
         if (group->group.role != ImMemberRole::None) {
             const ImGroupInfo info = group->group;
+            // The search box and the search text both empty, so the card
+            // closes rather than staying on screen with nothing in it.
             sessions.clearInputSearch();
+            sessions.search(QString());
             sessions.startChatSession(std::nullopt, info);
             emit chatOpened();
         } else {

@@ -63,11 +63,14 @@ public:
     void activate(int row);
 
 signals:
-    // A friend hit's user record: its profile card opens.
+    // A friend hit's user record: its profile card opens. A group hit the
+    // user is not a member of: the join dialog opens. Both dialogs come with
+    // the contacts screens; until they are there nothing receives these
+    // signals, and such a click opens nothing.
     void profileRequested(const zelko::ImUserInfo &user);
-    // A group hit the user is not a member of: the join dialog opens.
     void joinGroupRequested(const zelko::ImGroupInfo &group);
-    // A group was opened from the results (the chat module comes to the front).
+    // A group was opened from the results (the search is cleared): the chat
+    // module comes to the front.
     void chatOpened();
 
 protected:

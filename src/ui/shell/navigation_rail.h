@@ -22,6 +22,7 @@ class NavigationRail : public QWidget
 public:
     static constexpr int kWidth = 70;
     static constexpr int kModuleCount = 4;
+    static constexpr int kChatModule = 0;
     static constexpr int kContactsModule = 1;
 
     struct Module

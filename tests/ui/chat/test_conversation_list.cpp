@@ -425,6 +425,55 @@ private slots:
         QTRY_VERIFY(!card.isVisible());
     }
 
+    // A group hit of a group the user is in clears the search (box, text and
+    // hits: the card closes), opens the group's conversation and asks for the
+    // chat module; one of a group the user is not in asks for the join
+    // dialog and leaves the search as it is.
+    void groupHitFromTheSearch_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::newRow("member") << ImMemberRole::Member;
+        QTest::newRow("stranger") << ImMemberRole::None;
+    }
+    void groupHitFromTheSearch()
+    {
+        QFETCH(int, role);
+        SearchResult &card = *m_view->searchResult();
+        QLineEdit &field = *m_view->sessionList()->searchField();
+        field.clear();
+        QTest::keyClicks(&field, QStringLiteral("team"));
+        QTRY_VERIFY(card.isVisible());
+        LocalGroup hit;
+        hit.group.groupID = QStringLiteral("team_%1").arg(role);
+        hit.group.groupName = QStringLiteral("Team");
+        hit.group.role = role;
+        hit.nameRuns = {{QStringLiteral("Team"), RunColor::Plain}};
+        sessions().searchGroupFriendProvider().set(QList<LocalGroup>{hit});
+        QCOMPARE(card.model()->rowCount(), 2); // the header and the hit
+
+        QSignalSpy opened(&card, &SearchResult::chatOpened);
+        QSignalSpy join(&card, &SearchResult::joinGroupRequested);
+        card.activate(1);
+        const bool member = role != ImMemberRole::None;
+        QCOMPARE(opened.count(), member ? 1 : 0);
+        QCOMPARE(join.count(), member ? 0 : 1);
+        if (member) {
+            QCOMPARE(field.text(), QString());
+            QCOMPARE(sessions().searchSessionProvider().value(), QString());
+            QVERIFY(!sessions().searchGroupFriendProvider().value().has_value());
+            QTRY_VERIFY(!card.isVisible());
+            QVERIFY(sessions().currentConversationProvider().value());
+            QCOMPARE(sessions().currentConversationProvider().value()->conversationID,
+                     ConversationId::group(hit.group.groupID));
+        } else {
+            QCOMPARE(join.first().first().value<ImGroupInfo>().groupID, hit.group.groupID);
+            QCOMPARE(field.text(), QStringLiteral("team"));
+            QVERIFY(card.isVisible());
+            field.clear();
+            sessions().search(QString());
+        }
+    }
+
     // While the IM session is not up the column says so, with the reason.
     void connectionState()
     {
