@@ -119,8 +119,7 @@ private:
     std::unique_ptr<TimSessionService> m_timSessionService;
     std::unique_ptr<TimMessageService> m_timMessageService;
     // The composer's service is made and deleted in app_context_composer.cpp
-    // only: it records voice (Qt Multimedia), which the client then loads
-    // once a screen uses the composer, not at start.
+    // only, so that programs which never use the composer do not link it.
     std::unique_ptr<TimSendMsgBodyService, void (*)(TimSendMsgBodyService *)> m_timSendMsgBodyService{nullptr,
                                                                                                       nullptr};
     std::function<void()> m_resetComposer;

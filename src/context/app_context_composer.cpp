@@ -1,6 +1,6 @@
-// The composer's part of the state container, in an object of its own: the
-// client links what it needs (the voice recorder on Qt Multimedia, video
-// thumbnails) only once a screen asks for the composer.
+// The composer's part of the state container, in an object of its own. Its
+// voice recording and video thumbnails come from the sound and video module,
+// which is loaded on the first recording or video sent, not at start.
 
 #include "context/app_context.h"
 

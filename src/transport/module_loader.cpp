@@ -1,10 +1,8 @@
 #include "transport/module_loader.h"
 
 #include "common/logging.h"
+#include "common/module_library.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QLibrary>
 #include <QTimer>
 
 namespace zelko::transport {
@@ -68,43 +66,13 @@ private:
     QString m_reason;
 };
 
-// Where module() looks, in order.
-QStringList moduleFolders()
-{
-    // Fixed places only (never the working folder or a path from outside):
-    // the module is code that runs in this process.
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    QStringList folders{programFolder, QDir(programFolder).filePath(QStringLiteral("../lib/zelko"))};
-#ifdef ZELKO_TRANSPORT_BUILD_FOLDER
-    // Programs of the build tree load the module where the build wrote it; an
-    // installed program never looks there (the build tree may be anyone's).
-    const QString buildRoot = QDir(QStringLiteral(ZELKO_BUILD_ROOT)).canonicalPath();
-    const QString program = QDir(programFolder).canonicalPath();
-    if (!buildRoot.isEmpty() && (program + QLatin1Char('/')).startsWith(buildRoot + QLatin1Char('/')))
-        folders << QStringLiteral(ZELKO_TRANSPORT_BUILD_FOLDER);
-#endif
-    return folders;
-}
-
 } // namespace
 
 Module &loadModule(const QStringList &folders)
 {
     QStringList reasons;
-    for (const QString &folder : folders) {
-        QLibrary library(QDir(folder).filePath(kModuleName));
-        if (!library.load()) {
-            reasons << library.errorString();
-            continue;
-        }
-        // Never unloaded: the module's objects and coroutines live to the end.
-        using Entry = Module *(*)();
-        const auto entry = reinterpret_cast<Entry>(library.resolve(kEntryPoint));
-        Module *loaded = entry ? entry() : nullptr;
-        if (loaded)
-            return *loaded;
-        reasons << QStringLiteral("%1 has no entry point").arg(library.fileName());
-    }
+    if (Module *loaded = loadModuleEntry<Module>(kModuleName, kEntryPoint, folders, reasons))
+        return *loaded;
     const QString reason = QStringLiteral("the network module cannot be loaded");
     qCCritical(lcPlatform).noquote() << reason + ":" << reasons.join(QStringLiteral("; "));
     static MissingModule missing(reason); // one for the process, however often the load fails
@@ -113,7 +81,12 @@ Module &loadModule(const QStringList &folders)
 
 Module &module()
 {
-    static Module &loaded = loadModule(moduleFolders());
+#ifdef ZELKO_TRANSPORT_BUILD_FOLDER
+    static Module &loaded =
+        loadModule(moduleFolders(QStringLiteral(ZELKO_TRANSPORT_BUILD_FOLDER), QStringLiteral(ZELKO_BUILD_ROOT)));
+#else
+    static Module &loaded = loadModule(moduleFolders({}, {}));
+#endif
     return loaded;
 }
 

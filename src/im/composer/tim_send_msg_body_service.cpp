@@ -113,7 +113,7 @@ bool TimSendMsgBodyService::startRecording()
     return _startWith([this](const QString &path) { return m_recorder->start(path); });
 }
 
-bool TimSendMsgBodyService::startRecordingFrom(QIODevice *pcm, const QAudioFormat &format)
+bool TimSendMsgBodyService::startRecordingFrom(QIODevice *pcm, media::PcmFormat format)
 {
     return _startWith([this, pcm, format](const QString &path) { return m_recorder->startFrom(pcm, format, path); });
 }
@@ -121,16 +121,18 @@ bool TimSendMsgBodyService::startRecordingFrom(QIODevice *pcm, const QAudioForma
 bool TimSendMsgBodyService::_startWith(const std::function<QString(const QString &)> &start)
 {
     if (!m_recorder) {
-        m_recorder = std::make_unique<VoiceRecorder>();
-        connect(m_recorder.get(), &VoiceRecorder::levelChanged, this,
-                [this](double dbfs) { m_dbLevel.set(levelOf(dbfs)); });
-        connect(m_recorder.get(), &VoiceRecorder::failed, this, [this](const QString &reason) {
+        // The sound module is loaded here, on the first recording.
+        m_recorder = media::module().createVoiceRecorder();
+        media::VoiceRecorder::Handlers handlers;
+        handlers.levelChanged = [this](double dbfs) { m_dbLevel.set(levelOf(dbfs)); };
+        handlers.failed = [this](const QString &reason) {
             qCWarning(lcIm).noquote() << QStringLiteral("录音启动失败: ") + reason;
             _stopTicking();
             m_recordDuration.set(0);
             m_showEditText.set(true);
             emit recordingFailed(reason);
-        });
+        };
+        m_recorder->setHandlers(std::move(handlers));
     }
     if (m_recorder->isRecording())
         return false;

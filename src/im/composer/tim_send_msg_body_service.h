@@ -3,8 +3,8 @@
 #include "common/state.h"
 #include "im/composer/mention_info.h"
 #include "im/composer/mention_text_editing_controller.h"
-#include "im/composer/voice_recorder.h"
 #include "im/records/im_types.h"
+#include "media/media.h"
 
 #include <QCoro/QCoroTask>
 
@@ -64,7 +64,7 @@ public:
     // Starts recording; false (with `recordingFailed`) when it cannot.
     bool startRecording();
     // Records from a PCM source instead of the microphone (same states).
-    bool startRecordingFrom(QIODevice *pcm, const QAudioFormat &format);
+    bool startRecordingFrom(QIODevice *pcm, media::PcmFormat format);
     // Stops and sends the clip to the open conversation (a clip of 0 s is not sent).
     void stopAndSend();
     // Stops and deletes the clip.
@@ -97,7 +97,7 @@ private:
     State<std::optional<ImMessage>> &m_reply;
     Options m_options;
 
-    std::unique_ptr<VoiceRecorder> m_recorder; // created on the first recording
+    std::unique_ptr<media::VoiceRecorder> m_recorder; // created on the first recording
     QTimer m_tick;
     QString m_recordingPath;
 

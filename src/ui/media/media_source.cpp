@@ -65,4 +65,13 @@ MediaSource MediaSource::videoOf(const ImMessage &message, const QString &selfUs
     return fromUrl(message.videoElem->videoUrl);
 }
 
+MediaSource MediaSource::soundOf(const ImMessage &message, const QString &selfUserId)
+{
+    if (!message.soundElem)
+        return {};
+    if (MediaSource local = ownFile(message, selfUserId, message.soundElem->path); !local.isNone())
+        return local;
+    return fromUrl(message.soundElem->url);
+}
+
 } // namespace zelko

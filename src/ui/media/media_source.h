@@ -28,6 +28,8 @@ struct MediaSource
     static MediaSource pictureOf(const ImMessage &message, const QString &selfUserId);
     // The video file of a video message, by the same rule.
     static MediaSource videoOf(const ImMessage &message, const QString &selfUserId);
+    // The clip of a voice message, by the same rule.
+    static MediaSource soundOf(const ImMessage &message, const QString &selfUserId);
 
     static bool isWebUrl(const QString &url);
 

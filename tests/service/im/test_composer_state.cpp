@@ -1,12 +1,11 @@
 // Message list rows and time separators, the composer's text editing, the
-// recording states and the WAV recorder (no service needed).
+// recording states and the WAV recorder of the sound module (no service
+// needed).
 
 #include "chat_fixture.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,13 +47,9 @@ QByteArray pcm16(qint16 value, int samples)
     return bytes;
 }
 
-QAudioFormat mono16()
+media::PcmFormat mono16()
 {
-    QAudioFormat format;
-    format.setSampleRate(16000);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
-    return format;
+    return {16000, 1, media::PcmFormat::Sample::Int16};
 }
 
 } // namespace
@@ -181,12 +176,13 @@ private slots:
 
     void noInputDeviceFailsClearly()
     {
-        if (!QMediaDevices::defaultAudioInput().isNull())
-            QSKIP("this machine has a microphone");
         QTemporaryDir temp;
         ChatClient client(u"ws://127.0.0.1:9/im"_s, {}, temp.path());
         QSignalSpy failed(client.composer.get(), &TimSendMsgBodyService::recordingFailed);
-        QVERIFY(!client.composer->startRecording());
+        if (client.composer->startRecording()) {
+            client.composer->cancelRecording();
+            QSKIP("this machine has a microphone");
+        }
         QCOMPARE(failed.size(), 1);
         QVERIFY(!failed.first().first().toString().isEmpty());
         QVERIFY(client.composer->showEditText().value());

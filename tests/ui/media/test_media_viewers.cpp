@@ -4,19 +4,22 @@
 // beside, the end-of-video rule). Pictures come from a small HTTP host on
 // loopback standing in for the IM service's file storage.
 
+#include "media/media.h"
 #include "platform/file_cache.h"
 #include "ui/media/image_element.h"
 #include "ui/media/image_message_widget.h"
+#include "ui/media/media_actions.h"
 #include "ui/media/media_source.h"
 #include "ui/media/msg_pic_view.h"
-#include "ui/media/round_mark_button.h"
 #include "ui/media/show_photo_dialog.h"
-#include "ui/media/video/video_player_dialog.h"
 #include "ui/media/zoomable_picture.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QBuffer>
+#include <QDialog>
 #include <QImage>
-#include <QMediaPlayer>
+#include <QPointer>
 #include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -80,6 +83,16 @@ ImMessage pictureMessage(const QString &sender, const QString &localPath, const 
         elem.imageList.append(ImImage{ImImageType::Origin, url, 64, 48});
     message.imageElem = elem;
     return message;
+}
+
+// The open video player, when there is one.
+QDialog *videoDialog()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == u"videoPlayerDialog" && widget->isVisible())
+            return qobject_cast<QDialog *>(widget);
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -264,56 +277,88 @@ private slots:
         QFETCH(qint64, duration);
         QFETCH(qint64, position);
         QFETCH(bool, endReached);
-        QTEST(VideoPlayerDialog::shouldRewind(playing, duration, position, endReached), "rewind");
+        QTEST(media::shouldRewind(playing, duration, position, endReached), "rewind");
     }
 
-    // A video source that is neither a web address nor this device's own
-    // file plays nothing; the dialog still shows its controls and closes.
-    void videoPlayerRefusesLocalSourcesAndCloses()
+    // The video player (from the sound and video module) without a video:
+    // the area stays white, the controls show over it and closing works.
+    void videoPlayerWithoutVideoCloses()
     {
         for (const QString &how : {u"esc"_s, u"beside"_s, u"close button"_s}) {
-            VideoPlayerDialog dialog(m_cache.get(), MediaSource::fromUrl(u"file:///etc/passwd"_s));
-            QVERIFY(dialog.player()->source().isEmpty());
+            const std::unique_ptr<media::VideoPlayer> player = media::module().createVideoPlayer({}, nullptr);
+            QVERIFY2(player, qPrintable(media::module().unavailableReason()));
+            QDialog &dialog = *player->dialog();
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-            QVERIFY(!dialog.controlsShown());
-            const QPoint over = dialog.videoRect().center() + QPoint(0, 60);
+            QVERIFY(!player->controlsShown());
+            const QPoint over = player->videoRect().center() + QPoint(0, 60);
             QMouseEvent move(QEvent::MouseMove, over, dialog.mapToGlobal(over), Qt::NoButton, Qt::NoButton,
                              Qt::NoModifier);
             QCoreApplication::sendEvent(&dialog, &move);
-            QVERIFY(dialog.controlsShown());
-            QVERIFY(dialog.closeButton()->isVisible() && dialog.playButton()->isVisible());
+            QVERIFY(player->controlsShown());
+            QVERIFY(player->closeButton()->isVisible() && player->playButton()->isVisible());
             // A click on the video does not close.
-            QTest::mouseClick(&dialog, Qt::LeftButton, {}, dialog.videoRect().topLeft() + QPoint(30, 80));
+            QTest::mouseClick(&dialog, Qt::LeftButton, {}, player->videoRect().topLeft() + QPoint(30, 80));
             QVERIFY(dialog.isVisible());
             if (how == u"esc")
                 QTest::keyClick(&dialog, Qt::Key_Escape);
             else if (how == u"beside")
                 QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(2, 2));
             else
-                QTest::mouseClick(dialog.closeButton(), Qt::LeftButton);
+                QTest::mouseClick(player->closeButton(), Qt::LeftButton);
             QVERIFY2(!dialog.isVisible(), qPrintable(how));
         }
     }
 
-    void videoPlayerTakesOwnFile()
+    // Only a web address (through the file cache) or this device's own file
+    // is opened; the player deletes itself once closed.
+    void videoSourcesOpenThePlayer_data()
+    {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<bool>("web");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("own file") << u"me"_s << false << true;
+        QTest::newRow("a peer's local path") << u"peer"_s << false << false;
+        QTest::newRow("web address") << u"peer"_s << true << true;
+    }
+    void videoSourcesOpenThePlayer()
+    {
+        QFETCH(QString, sender);
+        QFETCH(bool, web);
+        QFETCH(bool, opens);
+        ImMessage message;
+        message.sender = sender;
+        message.elemType = ImElemType::Video;
+        message.videoElem = ImVideoElem{m_localPicture, web ? m_host.url(u"/pic.png"_s) : QString(), 3, {}, {}, 0, 0};
+        const MediaSource source = MediaSource::videoOf(message, u"me"_s);
+
+        MediaActions actions(m_cache.get());
+        QCOMPARE(actions.openVideoOf(source, nullptr), opens);
+        if (!opens) {
+            QTest::qWait(50);
+            QVERIFY(!videoDialog());
+            return;
+        }
+        QTRY_VERIFY(videoDialog());
+        QPointer<QDialog> dialog = videoDialog();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog);
+    }
+
+    void videoPlayerPlaysOwnFile()
     {
         // Not a video: the player gets the file, fails to play it, and the
         // dialog stays usable.
-        ImMessage message;
-        message.sender = u"me"_s;
-        message.elemType = ImElemType::Video;
-        message.videoElem = ImVideoElem{m_localPicture, {}, 3, {}, {}, 0, 0};
-        const MediaSource own = MediaSource::videoOf(message, u"me"_s);
-        QCOMPARE(own.kind, MediaSource::Kind::OwnLocalFile);
-        QVERIFY(MediaSource::videoOf(message, u"someone else"_s).isNone());
-        VideoPlayerDialog dialog(m_cache.get(), own);
-        QCOMPARE(dialog.player()->source(), QUrl::fromLocalFile(m_localPicture));
-        dialog.show();
-        dialog.togglePlay();
-        QVERIFY(!dialog.endReached());
-        QTest::keyClick(&dialog, Qt::Key_Escape);
-        QVERIFY(!dialog.isVisible());
+        MediaActions actions(m_cache.get());
+        media::VideoPlayer *player = actions.openVideo(m_localPicture, nullptr);
+        QVERIFY(player);
+        QCOMPARE(player->file(), m_localPicture);
+        QPointer<QDialog> dialog = player->dialog();
+        QVERIFY(dialog->isVisible());
+        player->togglePlay();
+        QVERIFY(!player->endReached());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog);
     }
 
     void imageElementValue()

@@ -1,6 +1,5 @@
-#include "im/composer/voice_recorder.h"
+#include "media/module/voice_recorder.h"
 
-#include "common/logging.h"
 
 #include <QAudioDevice>
 #include <QAudioSource>
@@ -10,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace zelko {
+namespace zelko::media {
 
 namespace {
 
@@ -44,16 +43,31 @@ double peakOf(const QByteArray &pcm, double fullScale, double offset = 0)
     return peak;
 }
 
+QAudioFormat::SampleFormat sampleFormatOf(PcmFormat::Sample sample)
+{
+    switch (sample) {
+    case PcmFormat::Sample::UInt8:
+        return QAudioFormat::UInt8;
+    case PcmFormat::Sample::Int16:
+        return QAudioFormat::Int16;
+    case PcmFormat::Sample::Int32:
+        return QAudioFormat::Int32;
+    case PcmFormat::Sample::Float:
+        return QAudioFormat::Float;
+    }
+    return QAudioFormat::Unknown;
+}
+
 } // namespace
 
-VoiceRecorder::VoiceRecorder(QObject *parent) : QObject(parent) {}
+QtVoiceRecorder::QtVoiceRecorder() = default;
 
-VoiceRecorder::~VoiceRecorder()
+QtVoiceRecorder::~QtVoiceRecorder()
 {
     stop();
 }
 
-double VoiceRecorder::peakDbfs(const QByteArray &pcm, const QAudioFormat &format)
+double QtVoiceRecorder::peakDbfs(const QByteArray &pcm, const QAudioFormat &format)
 {
     double peak = 0;
     switch (format.sampleFormat()) {
@@ -77,7 +91,7 @@ double VoiceRecorder::peakDbfs(const QByteArray &pcm, const QAudioFormat &format
     return std::max(kSilenceDbfs, 20.0 * std::log10(peak));
 }
 
-QString VoiceRecorder::start(const QString &path)
+QString QtVoiceRecorder::start(const QString &path)
 {
     if (isRecording())
         return QStringLiteral("已在录音");
@@ -101,30 +115,37 @@ QString VoiceRecorder::start(const QString &path)
         m_source.reset();
         return QStringLiteral("麦克风无法打开");
     }
-    connect(m_input, &QIODevice::readyRead, this, &VoiceRecorder::_readAvailable);
+    connect(m_input, &QIODevice::readyRead, this, &QtVoiceRecorder::_readAvailable);
     connect(m_source.get(), &QAudioSource::stateChanged, this, [this](QAudio::State state) {
         if (state == QAudio::StoppedState && m_source && m_source->error() != QAudio::NoError && isRecording()) {
             stop();
-            emit failed(QStringLiteral("麦克风已断开"));
+            if (m_handlers.failed)
+                m_handlers.failed(QStringLiteral("麦克风已断开"));
         }
     });
     return {};
 }
 
-QString VoiceRecorder::startFrom(QIODevice *pcm, const QAudioFormat &format, const QString &path)
+QString QtVoiceRecorder::startFrom(QIODevice *pcm, PcmFormat pcmFormat, const QString &path)
 {
     if (isRecording())
         return QStringLiteral("已在录音");
     if (!pcm || !pcm->isReadable())
         return QStringLiteral("没有可用的麦克风");
+    QAudioFormat format;
+    format.setSampleRate(pcmFormat.sampleRate);
+    format.setChannelCount(pcmFormat.channels);
+    format.setSampleFormat(sampleFormatOf(pcmFormat.sample));
+    if (!format.isValid())
+        return QStringLiteral("录音格式无效");
     if (const QString error = _open(path, format); !error.isEmpty())
         return error;
     m_input = pcm;
-    connect(m_input, &QIODevice::readyRead, this, &VoiceRecorder::_readAvailable);
+    connect(m_input, &QIODevice::readyRead, this, &QtVoiceRecorder::_readAvailable);
     return {};
 }
 
-QString VoiceRecorder::_open(const QString &path, const QAudioFormat &format)
+QString QtVoiceRecorder::_open(const QString &path, const QAudioFormat &format)
 {
     m_format = format;
     m_dataBytes = 0;
@@ -135,7 +156,7 @@ QString VoiceRecorder::_open(const QString &path, const QAudioFormat &format)
     return {};
 }
 
-void VoiceRecorder::_readAvailable()
+void QtVoiceRecorder::_readAvailable()
 {
     if (!m_input || !isRecording())
         return;
@@ -143,10 +164,11 @@ void VoiceRecorder::_readAvailable()
     if (block.isEmpty())
         return;
     m_dataBytes += m_file.write(block);
-    emit levelChanged(peakDbfs(block, m_format));
+    if (m_handlers.levelChanged)
+        m_handlers.levelChanged(peakDbfs(block, m_format));
 }
 
-void VoiceRecorder::_writeHeader()
+void QtVoiceRecorder::_writeHeader()
 {
     const int bytesPerSample = m_format.bytesPerSample();
     const quint16 formatTag = m_format.sampleFormat() == QAudioFormat::Float ? 3 : 1; // IEEE float / PCM
@@ -169,7 +191,7 @@ void VoiceRecorder::_writeHeader()
     m_file.seek(kWavHeaderBytes + m_dataBytes);
 }
 
-void VoiceRecorder::_close()
+void QtVoiceRecorder::_close()
 {
     if (m_input)
         disconnect(m_input, nullptr, this, nullptr);
@@ -180,7 +202,7 @@ void VoiceRecorder::_close()
     }
 }
 
-std::optional<QString> VoiceRecorder::stop()
+std::optional<QString> QtVoiceRecorder::stop()
 {
     if (!isRecording())
         return std::nullopt;
@@ -194,7 +216,4 @@ std::optional<QString> VoiceRecorder::stop()
     return m_file.fileName();
 }
 
-} // namespace zelko
-
-// Its meta-object code stays in this object, so that only what uses it links it.
-#include "moc_voice_recorder.cpp"
+} // namespace zelko::media

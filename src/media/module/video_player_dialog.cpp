@@ -1,11 +1,9 @@
-#include "ui/media/video/video_player_dialog.h"
+#include "media/module/video_player_dialog.h"
 
-#include "common/logging.h"
-#include "platform/file_cache.h"
+#include "media/module/media_logging.h"
 #include "ui/media/round_mark_button.h"
 
 #include <QAudioOutput>
-#include <QCoro/QCoroTask>
 #include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,7 +11,7 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
-namespace zelko {
+namespace zelko::media {
 
 namespace {
 
@@ -26,13 +24,9 @@ const QColor kControlFill(0, 0, 0, 97); // black at 38 %
 
 } // namespace
 
-bool VideoPlayerDialog::shouldRewind(bool playing, qint64 durationMs, qint64 positionMs, bool endReached)
-{
-    return playing && !endReached && durationMs >= kMinRewindDurationMs && durationMs - positionMs < kEndWindowMs;
-}
-
-VideoPlayerDialog::VideoPlayerDialog(FileCache *cache, const MediaSource &source, QWidget *parent)
+VideoPlayerDialog::VideoPlayerDialog(const QString &localFile, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
+      m_file(localFile),
       m_close(new RoundMarkButton(RoundMarkButton::Mark::Close, 32, kControlFill, false, this)),
       m_play(new RoundMarkButton(RoundMarkButton::Mark::Play, 56, kControlFill, false, this))
 {
@@ -76,42 +70,19 @@ VideoPlayerDialog::VideoPlayerDialog(FileCache *cache, const MediaSource &source
             }
             break;
         case QMediaPlayer::InvalidMedia:
-            qCWarning(lcUi) << "video cannot be played:" << m_player->errorString();
+            qCWarning(lcMedia) << "video cannot be played:" << m_player->errorString();
             break;
         default:
             break;
         }
     });
     connect(m_player, &QMediaPlayer::errorOccurred, this,
-            [](QMediaPlayer::Error, const QString &text) { qCWarning(lcUi) << "video player error:" << text; });
+            [](QMediaPlayer::Error, const QString &text) { qCWarning(lcMedia) << "video player error:" << text; });
 
-    switch (source.kind) {
-    case MediaSource::Kind::OwnLocalFile:
-        openFile(source.location);
-        break;
-    case MediaSource::Kind::Network: {
-        if (!cache) {
-            emit sourceReady(false);
-            break;
-        }
-        QPointer<VideoPlayerDialog> self(this);
-        QCoro::connect(cache->getSingleFile(source.location), this,
-                       [self](const std::optional<FileCache::CachedFile> &file) {
-                           if (!self)
-                               return;
-                           if (!file) {
-                               qCWarning(lcUi) << "video download failed";
-                               emit self->sourceReady(false);
-                               return;
-                           }
-                           self->openFile(file->path);
-                       });
-        break;
-    }
-    case MediaSource::Kind::None:
-        qCWarning(lcUi) << "video source refused: not a web address nor this device's own file";
-        break;
-    }
+    if (m_file.isEmpty())
+        qCWarning(lcMedia) << "video player opened without a file";
+    else
+        m_player->setSource(QUrl::fromLocalFile(m_file));
 }
 
 VideoPlayerDialog::~VideoPlayerDialog()
@@ -123,10 +94,19 @@ VideoPlayerDialog::~VideoPlayerDialog()
     m_player = nullptr;
 }
 
-void VideoPlayerDialog::openFile(const QString &path)
+bool VideoPlayerDialog::isPlaying() const
 {
-    m_player->setSource(QUrl::fromLocalFile(path));
-    emit sourceReady(true);
+    return m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
+}
+
+QAbstractButton *VideoPlayerDialog::closeButton() const
+{
+    return m_close;
+}
+
+QAbstractButton *VideoPlayerDialog::playButton() const
+{
+    return m_play;
 }
 
 void VideoPlayerDialog::checkEnd()
@@ -226,11 +206,11 @@ void VideoPlayerDialog::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     if (videoRect().contains(event->position().toPoint())) {
-        qCDebug(lcUi) << "click on the video";
+        qCDebug(lcMedia) << "click on the video";
         setControlsShown(true);
         return;
     }
     reject();
 }
 
-} // namespace zelko
+} // namespace zelko::media
