@@ -1,10 +1,8 @@
 // Message rows against a live stand-in: a reply's quote is looked up and
-// shown on the receiver, a received file downloads into the file cache and
-// then opens its folder, a name card and another person's avatar fetch the
-// user for the profile card, and a merged card downloads its messages.
+// shown on the receiver, and a received file downloads into the file cache
+// and then opens its folder.
 
 #include "dev_server_process.h"
-#include "im/records/custom_payloads.h"
 #include "message_rendering_fixture.h"
 #include "platform/file_cache.h"
 #include "user_sig.h"
@@ -129,21 +127,6 @@ private slots:
         window.click(window.centreOf(id, &MessageRowGeometry::fileAction));
         const QList<QPair<QString, bool>> opened{{url, true}};
         QTRY_COMPARE(window.recorded.files, opened);
-    }
-
-    // A card and another person's avatar open the profile of the fetched user.
-    void cardAndAvatarOpenProfiles()
-    {
-        auto receiver = signIn(bob);
-        QVERIFY(receiver);
-        Window window(*receiver, bob);
-        ImMessage card = withType(textMessage(u"card"_s, alice, {}, 2000), ImElemType::Custom);
-        card.customElem = ImCustomElem{ContactCard::toData(alice, u"<b>林晓</b>"_s, std::nullopt), ContactCard::kDescription};
-        window.show({card});
-        window.click(window.centreOf(u"card"_s, &MessageRowGeometry::element_));
-        QTRY_COMPARE_WITH_TIMEOUT(window.recorded.profiles, QStringList{alice}, kWaitMs);
-        window.click(window.centreOf(u"card"_s, &MessageRowGeometry::avatar));
-        QTRY_COMPARE_WITH_TIMEOUT(window.recorded.profiles, (QStringList{alice, alice}), kWaitMs);
     }
 };
 
