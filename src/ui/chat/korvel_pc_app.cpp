@@ -13,8 +13,10 @@
 #include "ui/composer/send_msg_view.h"
 #include "ui/components/flat_button.h"
 #include "ui/media/avatar_cache.h"
+#include "ui/media/media_actions.h"
 #include "ui/theme/theme.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -70,6 +72,13 @@ KorvelPcApp::Sources KorvelPcApp::sourcesOf(AppContext &context)
     sources.makeComposer = [ctx](QWidget *parent) { return new SendMsgView(SendMsgView::sourcesOf(*ctx), parent); };
     sources.rowServices = {&context.timUserService(), &context.fileManager(), &context.cacheManager(),
                            &AvatarCache::of(context.headManager())};
+    // Voice clips and videos play through the sound and video module, which
+    // is loaded at the first click, not at start.
+    auto media = std::make_shared<MediaActions>(&context.cacheManager());
+    sources.rowActions.playSound = [media](const MediaSource &clip) { media->playSound(clip); };
+    sources.rowActions.openVideo = [media](const QString &videoFile) {
+        media->openVideo(videoFile, QApplication::activeWindow());
+    };
     return sources;
 }
 
