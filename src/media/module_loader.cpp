@@ -24,7 +24,8 @@ public:
     std::unique_ptr<VideoPlayer> createVideoPlayer(const QString &, QWidget *) override { return nullptr; }
     QCoro::Task<QString> writeThumbnail(QString, QString, QSize, int, std::chrono::milliseconds) override
     {
-        co_return m_reason;
+        // A copy: co_return moves from the expression it is given.
+        co_return QString(m_reason);
     }
 
 private:

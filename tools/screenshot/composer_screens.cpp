@@ -8,7 +8,6 @@
 #include "ui/media/avatar_cache.h"
 #include "ui/picker/group_at_dialog.h"
 
-#include <QAudioFormat>
 #include <QBuffer>
 #include <QVBoxLayout>
 
@@ -57,10 +56,7 @@ std::unique_ptr<QWidget> recording(AppContext &context)
     TimSendMsgBodyService &service = context.timSendMsgBodyService();
     static QBuffer silence;
     silence.open(QIODevice::ReadWrite);
-    QAudioFormat format;
-    format.setSampleRate(16000);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
+    const media::PcmFormat format; // 16 kHz mono, 16-bit
     service.startRecordingFrom(&silence, format);
     service.recordDurationProvider().set(17);
     service.dbLevelProvider().set(0.8);

@@ -388,8 +388,9 @@ private slots:
         window.click(window.centreOf(u"mine"_s, &MessageRowGeometry::fileAction));
         QTRY_COMPARE(window.recorded.urls, QList<QUrl>{QUrl::fromLocalFile(dir.path())});
 
+        // The download is refused at once, so "下载中" may be gone before a
+        // check could see it; what counts is that it ends back at "点击下载".
         window.click(window.centreOf(u"theirs"_s, &MessageRowGeometry::fileAction));
-        QTRY_COMPARE(window.data(u"theirs"_s).fileState, std::optional<int>(3));
         QTRY_COMPARE(window.data(u"theirs"_s).fileState, std::optional<int>(1));
 
         // A double click opens the file itself, once, and no download starts.

@@ -17,7 +17,6 @@
 #include "ui/picker/group_at_dialog.h"
 
 #include <QApplication>
-#include <QAudioFormat>
 #include <QBuffer>
 #include <QClipboard>
 #include <QLabel>
@@ -308,10 +307,7 @@ private slots:
 
         QBuffer pcm;
         pcm.open(QIODevice::ReadWrite);
-        QAudioFormat format;
-        format.setSampleRate(16000);
-        format.setChannelCount(1);
-        format.setSampleFormat(QAudioFormat::Int16);
+        const media::PcmFormat format; // 16 kHz mono, 16-bit
         QVERIFY(composer.client.composer->startRecordingFrom(&pcm, format));
         QVERIFY(composer.view->isRecordingShown());
         QCOMPARE(composer.view->recordingBar()->height(), 45);

@@ -17,7 +17,6 @@
 #include "ui/picker/picker_rows.h"
 #include "ui/picker/select_user_dialog.h"
 
-#include <QAudioFormat>
 #include <QBuffer>
 #include <QListView>
 #include <QPushButton>
@@ -285,10 +284,7 @@ private slots:
         QByteArray samples(3200, Qt::Uninitialized);
         for (int i = 0; i < 1600; ++i)
             qToLittleEndian<qint16>(qint16((i % 40) * 400), samples.data() + i * 2);
-        QAudioFormat format;
-        format.setSampleRate(16000);
-        format.setChannelCount(1);
-        format.setSampleFormat(QAudioFormat::Int16);
+        const media::PcmFormat format; // 16 kHz mono, 16-bit
         const int before = int(m_inbox.messages.size());
         QVERIFY(composer.startRecordingFrom(&pcm, format));
         pcm.buffer().append(samples);

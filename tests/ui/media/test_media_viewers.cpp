@@ -11,6 +11,7 @@
 #include "ui/media/media_actions.h"
 #include "ui/media/media_source.h"
 #include "ui/media/msg_pic_view.h"
+#include "ui/media/round_mark_button.h"
 #include "ui/media/show_photo_dialog.h"
 #include "ui/media/zoomable_picture.h"
 
