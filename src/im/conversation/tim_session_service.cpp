@@ -5,7 +5,6 @@
 #include "im/message/tim_message_service.h"
 #include "im/sdk/im_sdk.h"
 
-#include <QCoro/QCoroTimer>
 #include <QDateTime>
 #include <QHash>
 #include <QPointer>
@@ -45,6 +44,9 @@ TimSessionService::TimSessionService(ImSdk &sdk, State<std::optional<ImConversat
       m_options(options)
 {
     connect(&m_userStatus, &StateSignals::changed, this, [this] { updateStatus(m_userStatus.value()); });
+    m_searchPause.setSingleShot(true);
+    m_searchPause.setInterval(m_options.searchDelayMs);
+    connect(&m_searchPause, &QTimer::timeout, this, &TimSessionService::_searchPending);
 }
 
 TimSessionService::~TimSessionService() = default;
@@ -437,24 +439,21 @@ void TimSessionService::_clearHits()
 void TimSessionService::search(const QString &text)
 {
     m_searchSession.set(text);
-    const int generation = ++m_searchGeneration;
     if (text.isEmpty()) {
+        m_searchPause.stop();
         _clearHits();
         return;
     }
-    _searchAfterPause(text, generation);
+    // Searches once the text has stayed the same for the pause; a text typed
+    // meanwhile restarts the wait.
+    m_pendingSearch = text;
+    m_searchPause.start();
 }
 
-// Searches once the text has stayed the same for the pause; a text typed
-// meanwhile starts its own wait and this one does nothing.
-QCoro::Task<void> TimSessionService::_searchAfterPause(QString text, int generation)
+void TimSessionService::_searchPending()
 {
-    QPointer<TimSessionService> self(this);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(m_options.searchDelayMs));
-    if (!self || generation != m_searchGeneration)
-        co_return;
-    m_messages().searchLocalMessages(text, std::nullopt);
-    emit searchRequested(text);
+    m_messages().searchLocalMessages(m_pendingSearch, std::nullopt);
+    emit searchRequested(m_pendingSearch);
 }
 
 void TimSessionService::clearInputSearch()
@@ -467,7 +466,7 @@ void TimSessionService::clearInputSearch()
 void TimSessionService::reset()
 {
     ++m_loadGeneration;
-    ++m_searchGeneration;
+    m_searchPause.stop();
     m_rows.clear();
     m_raw.clear();
     _publish();

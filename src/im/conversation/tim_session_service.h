@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 
 #include <QObject>
+#include <QTimer>
 
 #include <memory>
 
@@ -117,7 +118,7 @@ signals:
 private:
     void _publish();
     void _clearHits();
-    QCoro::Task<void> _searchAfterPause(QString text, int generation);
+    void _searchPending();
     void _openFolderPanel(const QString &name);
 
     ImSdk &m_sdk;
@@ -129,7 +130,8 @@ private:
     SessionRows m_rows;
     QList<ImConversation> m_raw;
     int m_loadGeneration = 0;   // bumped by every reset and list load
-    int m_searchGeneration = 0; // bumped by every search text; 0 = none pending
+    QTimer m_searchPause;     // the pause after the last search text
+    QString m_pendingSearch; // the text searched when the pause ends
 
     SessionListNotifier m_sessionList;
     State<QString> m_currentGroupSession;
