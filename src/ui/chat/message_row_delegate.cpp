@@ -134,7 +134,7 @@ void MessageRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     if (g.kind == MessageRowGeometry::Kind::Line) {
         painter->setFont(MessageRowGeometry::font(12));
         painter->setPen(QColor(0x99, 0x99, 0x99));
-        // A plain QString: markup in a peer's text shows as written.
+        // A plain QString: markup in a peer's text shows literally.
         painter->drawText(g.line, Qt::AlignHCenter | Qt::TextWordWrap, g.lineText);
         painter->restore();
         return;

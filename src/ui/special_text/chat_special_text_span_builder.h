@@ -16,7 +16,8 @@ namespace zelko {
 // Turns a (URL-marked) message text into the runs the message views and the
 // composer draw: plain text, links (blue, clicked -> the link action with the
 // URL) and emoji pictures (40 × 40). An emoji code that is not in the table is
-// plain text: it shows as written, so nothing can hide inside a bracket.
+// plain text: its characters show as they are, so nothing can hide inside a
+// bracket.
 class ChatSpecialTextSpanBuilder
 {
 public:
