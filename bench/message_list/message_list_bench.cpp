@@ -4,8 +4,10 @@
 //
 // - first paint: building the model and the view over the loaded rows,
 //   showing it (640 x 700) at the newest message and painting the first frame;
-// - scrolling page by page from the newest message to the oldest, painting
-//   each page.
+// - scrolling page by page (by pixels, both lists) from the newest message to
+//   the oldest, painting each page. Message rows wrap inside bubbles and the
+//   plain rows are one line each, so the message list has several times the
+//   pages; the time per page (what a user feels) is printed too.
 //
 // Each is timed in alternating rounds; the ratio is the median of the
 // per-round ratios. Also prints the memory per message (resident size growth
@@ -115,14 +117,18 @@ void paintNow(QListView &view)
     view.viewport()->repaint();
 }
 
-void scrollToOldest(QListView &view)
+// Returns the number of pages painted.
+int scrollToOldest(QListView &view)
 {
     QScrollBar *bar = view.verticalScrollBar();
     bar->setValue(bar->maximum());
+    int pages = 0;
     while (bar->value() > 0) {
         bar->setValue(bar->value() - view.viewport()->height());
         view.viewport()->repaint();
+        ++pages;
     }
+    return pages;
 }
 
 struct Screen
@@ -144,7 +150,13 @@ Screen buildScreen(Service &service, State<std::optional<QString>> &highlight)
 
 struct Plain
 {
-    explicit Plain(const QStringList &texts) : model(texts) { view.setModel(&model); }
+    // Scrolled by pixels like the message list (by default a QListView
+    // scrolls by rows, and a "page" would be 700 rows).
+    explicit Plain(const QStringList &texts) : model(texts)
+    {
+        view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        view.setModel(&model);
+    }
     QStringListModel model;
     QListView view;
 };
@@ -212,16 +224,17 @@ int main(int argc, char **argv)
     }
 
     QList<double> scrollRatios, scrollMs, baseScrollMs;
+    int pages = 0, basePages = 0;
     Screen screen = buildScreen(service, highlight);
     Plain plain(texts);
     paintNow(plain.view);
     for (int round = 0; round < kScrollRounds; ++round) {
         QElapsedTimer timer;
         timer.start();
-        scrollToOldest(*screen.view);
+        pages = scrollToOldest(*screen.view);
         scrollMs.append(double(timer.nsecsElapsed()) / 1e6);
         timer.restart();
-        scrollToOldest(plain.view);
+        basePages = scrollToOldest(plain.view);
         baseScrollMs.append(double(timer.nsecsElapsed()) / 1e6);
         scrollRatios.append(scrollMs.last() / baseScrollMs.last());
     }
@@ -233,9 +246,14 @@ int main(int argc, char **argv)
                .arg(median(paintMs), 0, 'f', 2)
                .arg(median(basePaintMs), 0, 'f', 2)
                .arg(paintRatio, 0, 'f', 2);
-    out << QStringLiteral("scrolling page by page, newest to oldest: %1 ms; plain list %2 ms; ratio %3\n")
+    out << QStringLiteral("scrolling page by page, newest to oldest: %1 ms for %2 pages (%3 ms a page); plain list "
+                          "%4 ms for %5 pages (%6 ms a page); ratio %7\n")
                .arg(median(scrollMs), 0, 'f', 1)
+               .arg(pages)
+               .arg(median(scrollMs) / std::max(1, pages), 0, 'f', 2)
                .arg(median(baseScrollMs), 0, 'f', 1)
+               .arg(basePages)
+               .arg(median(baseScrollMs) / std::max(1, basePages), 0, 'f', 2)
                .arg(scrollRatio, 0, 'f', 2);
     out << QStringLiteral("memory per message: %1 bytes for the list (rows as the service holds them %2 more; "
                           "laid-out texts cached %3 bytes in all); plain list %4 bytes; ratio %5\n")

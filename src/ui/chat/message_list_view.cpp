@@ -21,6 +21,9 @@ MessageListView::MessageListView(MessageListModel &model, TimMessageService &mes
     : QListView(parent), m_model(model), m_messages(&messages)
 {
     setAccessibleName(QStringLiteral("消息列表"));
+    // Set before the model: with rows present, changing the scroll mode lays
+    // out every row at once.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setModel(&m_model);
     m_delegate = new MessageRowDelegate(m_model, {services.avatars, services.cacheManager}, this);
     setItemDelegate(m_delegate);
@@ -28,7 +31,6 @@ MessageListView::MessageListView(MessageListModel &model, TimMessageService &mes
     m_actions = new MessageRowActions(*this, m_model, *m_delegate,
                                       {messages, services.users, services.fileManager, services.cacheManager},
                                       std::move(actions), this);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -171,6 +173,14 @@ void MessageListView::alignShortList()
 void MessageListView::resizeEvent(QResizeEvent *event)
 {
     const bool atBottom = isAtBottom();
+    // Rows are laid out at the width the list has with its scroll bar shown,
+    // shown or not: their heights follow the list's width but never the bar,
+    // which would otherwise appear and go as the heights change.
+    const int rowWidth = std::max(0, contentsRect().width() - verticalScrollBar()->sizeHint().width());
+    if (rowWidth != m_delegate->rowWidth()) {
+        m_delegate->setRowWidth(rowWidth);
+        scheduleDelayedItemsLayout();
+    }
     QListView::resizeEvent(event);
     if (atBottom && m_anchor == Anchor::None)
         m_anchor = Anchor::Bottom;

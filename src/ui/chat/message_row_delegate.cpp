@@ -55,6 +55,18 @@ void MessageRowDelegate::setFacts(const MessageRowGeometry::Facts &facts)
     forgetAll();
 }
 
+void MessageRowDelegate::setRowWidth(int width)
+{
+    m_rowWidth = std::max(0, width);
+}
+
+int MessageRowDelegate::layoutWidth(int rectWidth) const
+{
+    if (m_rowWidth <= 0)
+        return rectWidth > 0 ? rectWidth : 400;
+    return rectWidth > 0 ? std::min(rectWidth, m_rowWidth) : m_rowWidth;
+}
+
 void MessageRowDelegate::forget(int first, int last)
 {
     for (int row = std::max(0, first); row <= last && row < m_model.rowCount(); ++row) {
@@ -73,7 +85,7 @@ void MessageRowDelegate::forgetAll()
 const SpecialTextLayout *MessageRowDelegate::textLayout(int row, int width) const
 {
     const MessageData &data = m_model.messageAt(row);
-    const int maxWidth = MessageRowGeometry::textWidthFor(width, m_facts.multiSelect);
+    const int maxWidth = MessageRowGeometry::textWidthFor(layoutWidth(width), m_facts.multiSelect);
     const QString key = keyOf(data.message.msgID, maxWidth);
     if (!data.message.msgID.isEmpty()) {
         if (const SpecialTextLayout *cached = m_texts.object(key))
@@ -89,6 +101,7 @@ const SpecialTextLayout *MessageRowDelegate::textLayout(int row, int width) cons
 
 MessageRowGeometry MessageRowDelegate::geometry(int row, int width) const
 {
+    width = layoutWidth(width);
     const MessageData &data = m_model.messageAt(row);
     return MessageRowGeometry::compute(data, m_facts, width, [&](int) {
         return textLayout(row, width)->size().toSize();
@@ -97,7 +110,7 @@ MessageRowGeometry MessageRowDelegate::geometry(int row, int width) const
 
 QSize MessageRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const int width = option.rect.width() > 0 ? option.rect.width() : 400;
+    const int width = layoutWidth(option.rect.width());
     if (width != m_heightsWidth) {
         m_heights.clear();
         m_heightsWidth = width;

@@ -60,9 +60,14 @@ public:
     // its owner can queue the row's lookups (reply quote, file state).
     void setRowShownHandler(std::function<void(const MessageData &row)> handler) { m_rowShown = std::move(handler); }
 
-    // The geometry of `row` at the list width `width` (row coordinates).
+    // The width rows are laid out at, set by the list (0: the width of each
+    // row's rectangle). A row rectangle wider than it is painted at this width.
+    void setRowWidth(int width);
+    int rowWidth() const { return m_rowWidth; }
+
+    // The geometry of `row` in a row rectangle `width` wide (row coordinates).
     MessageRowGeometry geometry(int row, int width) const;
-    // The laid-out text of a text message `row` at `width` (cached).
+    // The laid-out text of a text message `row` in a row rectangle `width` wide (cached).
     const SpecialTextLayout *textLayout(int row, int width) const;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -78,6 +83,7 @@ signals:
 private:
     void forget(int first, int last);
     void forgetAll();
+    int layoutWidth(int rectWidth) const;
 
     MessageListModel &m_model;
     Services m_services;
@@ -87,6 +93,7 @@ private:
     int m_spinnerAngle = 0;
     std::function<void(const MessageData &row)> m_rowShown;
     mutable QSet<QString> m_posted; // rows whose lookups are queued
+    int m_rowWidth = 0;
     // Row heights by message ID at one width.
     mutable int m_heightsWidth = -1;
     mutable QHash<QString, int> m_heights;

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -97,7 +98,6 @@ void SpecialTextLayout::place(SpecialTextSpan::Kind kind, const QString &text, c
 
 void SpecialTextLayout::addText(SpecialTextSpan::Kind kind, const QString &text, const QString &extra)
 {
-    const QFontMetricsF metrics(m_font);
     const QStringList hardLines = text.split(u'\n');
     for (qsizetype l = 0; l < hardLines.size(); ++l) {
         if (l > 0) {
@@ -106,36 +106,35 @@ void SpecialTextLayout::addText(SpecialTextSpan::Kind kind, const QString &text,
             newLine();
         }
         const QString &segment = hardLines.at(l);
-        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, segment);
-        qsizetype start = 0;
-        while (start < segment.size()) {
+        if (segment.isEmpty())
+            continue;
+        // After a picture or another run, a first word that does not fit the
+        // rest of the line starts the next line whole.
+        if (m_x > 0) {
+            QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, segment);
             qsizetype end = breaks.toNextBoundary();
             if (end < 0)
                 end = segment.size();
-            const QString word = segment.sliced(start, end - start);
-            const qreal width = metrics.horizontalAdvance(word);
-            if (m_x > 0 && m_x + width > m_maxWidth && m_x + metrics.horizontalAdvance(word.trimmed()) > m_maxWidth)
+            const QString firstWord = segment.first(end).trimmed();
+            if (m_x + QFontMetricsF(m_font).horizontalAdvance(firstWord) > m_maxWidth)
                 newLine();
-            if (width <= m_maxWidth || m_x + width <= m_maxWidth) {
-                place(kind, word, extra, width);
-            } else {
-                // Wider than a line: break between characters.
-                QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, word);
-                qsizetype from = 0;
-                while (from < word.size()) {
-                    qsizetype to = characters.toNextBoundary();
-                    if (to < 0)
-                        to = word.size();
-                    const QString character = word.sliced(from, to - from);
-                    const qreal advance = metrics.horizontalAdvance(character);
-                    if (m_x > 0 && m_x + advance > m_maxWidth)
-                        newLine();
-                    place(kind, character, extra, advance);
-                    from = to;
-                }
-            }
-            start = end;
         }
+        // One shaping pass per segment: the text engine breaks its lines at
+        // line-break opportunities, and a word wider than a line between
+        // characters.
+        QTextLayout lines(segment, m_font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        lines.setTextOption(option);
+        lines.setCacheEnabled(false);
+        lines.beginLayout();
+        for (QTextLine line = lines.createLine(); line.isValid(); line = lines.createLine()) {
+            if (line.lineNumber() > 0)
+                newLine();
+            line.setLineWidth(m_maxWidth - m_x);
+            place(kind, segment.sliced(line.textStart(), line.textLength()), extra, line.horizontalAdvance());
+        }
+        lines.endLayout();
     }
 }
 

@@ -138,7 +138,11 @@ class ProfileServiceTest : public QObject
     static QJsonObject backendAccount(AppContext &context)
     {
         const auto data = QCoro::waitFor(context.apiService().getUserInfo(signedInUser(context).id.toLongLong()));
-        return data ? data->value(u"user_info"_s).toObject() : QJsonObject();
+        QJsonObject account = data ? data->value(u"user_info"_s).toObject() : QJsonObject();
+        // Each answer carries a newly issued IM signature (its expiry counts
+        // from the second of the answer): it is no part of the account.
+        account.remove(u"userSig"_s);
+        return account;
     }
 
     // The login record as stored on disk (encrypted at rest).

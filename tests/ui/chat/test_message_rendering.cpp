@@ -180,6 +180,44 @@ private slots:
         QVERIFY(narrow.size().width() <= 100);
         QVERIFY(narrow.size().height() > 3 * QFontMetrics(MessageRowGeometry::font(14)).height());
         QCOMPARE(narrow.copyText(0, narrow.length()), QString(300, u'x'));
+        // Chinese wraps between characters; a word that does not fit after a
+        // picture starts the next line whole.
+        const QString mixed = QString(60, u'字') + u"[TUIEmoji_Smile]abcdefghijklmnop"_s;
+        SpecialTextLayout wrapped(ChatSpecialTextSpanBuilder::build(mixed), MessageRowGeometry::font(14), 150);
+        QVERIFY(wrapped.size().width() <= 150);
+        QCOMPARE(wrapped.copyText(0, wrapped.length()), mixed);
+        const int wordStart = wrapped.length() - 16;
+        QCOMPARE(wrapped.positionAt(QPointF(0, wrapped.size().height() - 1)), wordStart);
+    }
+
+    // Rows are as tall as their texts laid out at the list's width, and
+    // follow it when the window is resized.
+    void rowHeightsFollowTheWidth()
+    {
+        ChatClient client;
+        Window window(client, self);
+        const QString text = QString(50, u'字') + u" words in a long line"_s.repeated(12);
+        QList<ImMessage> rows{textMessage(u"short"_s, self, u"ok"_s, 2000), textMessage(u"long"_s, u"peer"_s, text, 1999)};
+        for (int i = 0; i < 30; ++i) // enough rows for a scroll bar
+            rows.append(textMessage(u"m%1"_s.arg(i), u"peer"_s, u"older message"_s, 1000 - i));
+        window.show(rows);
+        for (const int width : {720, 520, 960}) {
+            window.app->resize(width, 700);
+            const QModelIndex index = window.model().index(window.rowOf(u"long"_s));
+            QTRY_COMPARE(window.list().visualRect(index).height(), window.geometry(u"long"_s).height);
+            // Each row starts where the one above it ends.
+            const auto nextStartsAtEnd = [&] {
+                for (int row = 0; row + 1 < window.model().rowCount(); ++row) {
+                    const QRect above = window.list().visualRect(window.model().index(row));
+                    if (window.list().visualRect(window.model().index(row + 1)).top() != above.bottom() + 1)
+                        return false;
+                }
+                return true;
+            };
+            QTRY_VERIFY(nextStartsAtEnd());
+            QVERIFY(window.geometry(u"long"_s).textBox.right() < window.list().viewport()->width());
+            QVERIFY(window.geometry(u"short"_s).element_.right() < window.list().viewport()->width());
+        }
     }
 
     // The composer's document form: emoji as images whose code comes back.
