@@ -110,9 +110,11 @@ void SessionRows::updateOnlineStatuses(const QMap<QString, ImUserStatus> &status
 
 void SessionRows::insertSorted(Rows &rows, ZelkoConversation row)
 {
-    // After the rows at least as recent, before the older ones.
+    // After the more recent rows, before those no more recent: of
+    // conversations whose last messages share a second, the one that changed
+    // last is on top.
     const qint64 key = rowKey(row);
-    const auto at = std::partition_point(rows.begin(), rows.end(), [key](const auto &r) { return rowKey(r) >= key; });
+    const auto at = std::partition_point(rows.begin(), rows.end(), [key](const auto &r) { return rowKey(r) > key; });
     rows.insert(at, std::make_unique<ZelkoConversation>(std::move(row)));
 }
 
@@ -131,8 +133,8 @@ void SessionRows::placePinned(ZelkoConversation row)
 
 void SessionRows::placeOther(ZelkoConversation row)
 {
-    if (m_otherUnsorted)
-        m_other.push_back(std::make_unique<ZelkoConversation>(std::move(row))); // sorted by sortBoth
+    if (m_otherUnsorted) // sorted by sortBoth, which keeps it before its ties
+        m_other.insert(m_other.begin(), std::make_unique<ZelkoConversation>(std::move(row)));
     else
         insertSorted(m_other, std::move(row));
 }

@@ -59,6 +59,14 @@ private slots:
         // No conversation at all: nothing moves.
         client.sessions->onConversationChanged({});
         QCOMPARE(client.rowIds(), (QStringList{u"c2c_a"_s, u"c2c_b"_s, u"c2c_p"_s, u"c2c_c"_s}));
+
+        // A message in the same second as the newest one: the conversation
+        // that changed last is on top, also while the rows wait for a sort.
+        client.sessions->onConversationChanged({conv(u"c2c_c"_s, 400)});
+        QCOMPARE(client.rowIds(), (QStringList{u"c2c_c"_s, u"c2c_a"_s, u"c2c_b"_s, u"c2c_p"_s}));
+        client.sessions->onInsertConversation(conv(u"c2c_n"_s, 0));
+        client.sessions->onConversationChanged({conv(u"c2c_b"_s, 400)});
+        QCOMPARE(client.rowIds(), (QStringList{u"c2c_b"_s, u"c2c_c"_s, u"c2c_a"_s, u"c2c_p"_s, u"c2c_n"_s}));
     }
 
     void newConversationGoesOnTopOnceUntilTheNextChange()
