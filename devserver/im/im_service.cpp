@@ -9,6 +9,8 @@
 #include <QJsonArray>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QHttpServerResponse>
+#include <QUrlQuery>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QThreadPool>
@@ -41,6 +43,22 @@ ImService::ImService(DevServer &server, QObject *parent) : QObject(parent), m_se
         responder.write(QJsonDocument(refusal), QHttpServerResponder::StatusCode::BadRequest);
     });
     connect(&m_server, &DevServer::webSocketConnected, this, &ImService::_onSocket);
+    if (m_server.testHooksEnabled())
+        installTestHooks();
+}
+
+void ImService::installTestHooks()
+{
+    // How often logged-in sessions asked for each operation: tests check that
+    // the client asks once where it should.
+    connect(this, &ImService::requestArrived, this, [this](ImSession *, const QString &op) { ++m_requestCounts[op]; });
+    m_server.http().route(QStringLiteral("/_test/im-requests"), QHttpServerRequest::Method::Get,
+                          [this](const QHttpServerRequest &request) {
+                              if (!isLoopbackPeer(request))
+                                  return QHttpServerResponse(QHttpServerResponder::StatusCode::Forbidden);
+                              const QString op = request.query().queryItemValue(QStringLiteral("op"));
+                              return QHttpServerResponse(QJsonObject{{QStringLiteral("count"), m_requestCounts.value(op)}});
+                          });
 }
 
 ImService::~ImService()

@@ -93,6 +93,7 @@ signals:
 private:
     void _onSocket(QWebSocket *socket);
     void _handleFrame(ImSession &session, const QString &text);
+    void installTestHooks();
 
     struct Operation
     {
@@ -106,6 +107,7 @@ private:
     QHash<QString, Operation> m_operations;
     QList<ImSession *> m_sessions;
     quint64 m_nextSessionNumber = 1;
+    QHash<QString, int> m_requestCounts; // per operation, with the test hooks on
 };
 
 } // namespace zelko::devserver

@@ -67,6 +67,17 @@ bool injectFault(const DevServerProcess &server, const QString &path, const QStr
     return send(net.post(request, QJsonDocument(fault).toJson())).has_value();
 }
 
+std::optional<int> imRequestCount(const DevServerProcess &server, const QString &op)
+{
+    QNetworkAccessManager net;
+    QUrl url(server.baseUrl() + QStringLiteral("/_test/im-requests"));
+    url.setQuery(QUrlQuery{{QStringLiteral("op"), op}});
+    const auto answer = send(net.get(QNetworkRequest(url)));
+    if (!answer || !answer->value(QStringLiteral("count")).isDouble())
+        return std::nullopt;
+    return answer->value(QStringLiteral("count")).toInt();
+}
+
 bool waitRestored(AuthNotifier &auth)
 {
     if (auth.isRestored())

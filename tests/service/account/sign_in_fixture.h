@@ -27,6 +27,8 @@ std::unique_ptr<zelko::AppContext> makeContext(const DevServerProcess &server, c
 std::optional<QString> smsCode(const DevServerProcess &server, const QString &phone);
 // The next `times` requests to `path` get the fault `mode` (close, http500, ...).
 bool injectFault(const DevServerProcess &server, const QString &path, const QString &mode, int times = 1);
+// How many requests of the IM operation `op` logged-in sessions have sent so far.
+std::optional<int> imRequestCount(const DevServerProcess &server, const QString &op);
 
 // Waits (bounded) until the automatic sign-in has finished.
 bool waitRestored(zelko::AuthNotifier &auth);

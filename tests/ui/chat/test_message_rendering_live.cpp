@@ -1,10 +1,11 @@
-// Message rows against a live stand-in: a reply's quote is looked up and
-// shown on the receiver, and a received file downloads into the file cache
-// and then opens its folder.
+// Message rows against a live stand-in: a reply's quote is looked up (once per
+// quoted message) and shown on the receiver, and a received file downloads
+// into the file cache and then opens its folder.
 
 #include "dev_server_process.h"
 #include "message_rendering_fixture.h"
 #include "platform/file_cache.h"
+#include "sign_in_fixture.h"
 #include "user_sig.h"
 
 #include <QFile>
@@ -95,6 +96,46 @@ private slots:
         QCOMPARE(window.data(answer).quotedMessage->msgID, target.msgID);
         QVERIFY(!window.geometry(answer).quote.isEmpty());
         QVERIFY(!window.list().grab().isNull());
+    }
+
+    // Each quoted message is looked up once, a missing one too, however many
+    // replies quote it and however often they are painted.
+    void replyLookupsOncePerQuotedMessage()
+    {
+        const QString sender = u"demo_wangfang"_s;
+        auto writer = signIn(sender);
+        auto reader = signIn(alice);
+        QVERIFY(writer && reader);
+        Window window(*reader, alice);
+        QVERIFY(openChat(*reader, sender));
+        QVERIFY(openChat(*writer, alice));
+        QTest::qWait(500); // lookups of the history, if any, are done
+        const std::optional<int> before = sign_in_fixture::imRequestCount(m_server, u"findMessages"_s);
+        QVERIFY(before);
+
+        QVERIFY(QCoro::waitFor(writer->messages->sendTextMessage(u"quoted twice"_s, {}, {}, alice)));
+        QTRY_VERIFY_WITH_TIMEOUT(!writer->messages->messageListProvider().value().isEmpty(), kWaitMs);
+        const ImMessage target = writer->messages->messageListProvider().value().first().message;
+        ImMessage gone = target;
+        gone.msgID = u"no-such-message"_s;
+        for (const ImMessage &quoted : {target, gone, target, gone}) {
+            writer->reply.set(quoted);
+            QVERIFY(QCoro::waitFor(writer->messages->sendTextMessage(u"a reply"_s, {}, {}, alice)));
+        }
+
+        const auto quotedRows = [&] {
+            int rows = 0;
+            for (int row = 0; row < window.model().rowCount(); ++row)
+                rows += window.model().messageAt(row).quotedMessage.has_value() ? 1 : 0;
+            return rows;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT((window.list().viewport()->repaint(), quotedRows() >= 2), kWaitMs);
+        for (int i = 0; i < 5; ++i) {
+            window.list().viewport()->repaint();
+            QTest::qWait(100);
+        }
+        QCOMPARE(quotedRows(), 2);
+        QCOMPARE(sign_in_fixture::imRequestCount(m_server, u"findMessages"_s), std::optional(*before + 2));
     }
 
     void fileDownloadsThenOpensItsFolder()
