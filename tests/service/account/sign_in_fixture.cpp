@@ -31,6 +31,15 @@ std::optional<QJsonObject> send(QNetworkReply *reply)
         return std::nullopt;
     return QJsonDocument::fromJson(reply->readAll()).object();
 }
+
+// The JSON answer of a test hook's GET route.
+std::optional<QJsonObject> getHook(const DevServerProcess &server, const QString &path, const QUrlQuery &query)
+{
+    QNetworkAccessManager net;
+    QUrl url(server.baseUrl() + path);
+    url.setQuery(query);
+    return send(net.get(QNetworkRequest(url)));
+}
 } // namespace
 
 AppConfig configFor(const DevServerProcess &server)
@@ -48,10 +57,7 @@ std::unique_ptr<AppContext> makeContext(const DevServerProcess &server, const QS
 
 std::optional<QString> smsCode(const DevServerProcess &server, const QString &phone)
 {
-    QNetworkAccessManager net;
-    QUrl url(server.baseUrl() + QStringLiteral("/_test/sms-code"));
-    url.setQuery(QUrlQuery{{QStringLiteral("phone"), phone}});
-    const auto answer = send(net.get(QNetworkRequest(url)));
+    const auto answer = getHook(server, QStringLiteral("/_test/sms-code"), QUrlQuery{{QStringLiteral("phone"), phone}});
     if (!answer || !answer->value(QStringLiteral("code")).isString())
         return std::nullopt;
     return answer->value(QStringLiteral("code")).toString();
@@ -69,10 +75,7 @@ bool injectFault(const DevServerProcess &server, const QString &path, const QStr
 
 std::optional<int> imRequestCount(const DevServerProcess &server, const QString &op)
 {
-    QNetworkAccessManager net;
-    QUrl url(server.baseUrl() + QStringLiteral("/_test/im-requests"));
-    url.setQuery(QUrlQuery{{QStringLiteral("op"), op}});
-    const auto answer = send(net.get(QNetworkRequest(url)));
+    const auto answer = getHook(server, QStringLiteral("/_test/im-requests"), QUrlQuery{{QStringLiteral("op"), op}});
     if (!answer || !answer->value(QStringLiteral("count")).isDouble())
         return std::nullopt;
     return answer->value(QStringLiteral("count")).toInt();
