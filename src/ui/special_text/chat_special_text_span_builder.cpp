@@ -19,8 +19,8 @@ const QColor kLinkColor(0x25, 0x63, 0xEB);
 QList<SpecialTextSpan> ChatSpecialTextSpanBuilder::build(const QString &markedText)
 {
     QList<SpecialTextSpan> spans = SpecialTextReader::read(markedText);
-    // A code outside the table keeps its text: as a picture it would be an
-    // empty box that hides whatever a peer wrote between the brackets.
+    // A code EmojiManager has no picture for stays text: drawn as a picture
+    // it would be an empty box hiding whatever a peer put between the brackets.
     QList<SpecialTextSpan> merged;
     merged.reserve(spans.size());
     for (SpecialTextSpan &span : spans) {
@@ -80,7 +80,7 @@ QString ChatSpecialTextSpanBuilder::textOf(const QTextDocument &document)
             const QTextFragment fragment = it.fragment();
             const QTextCharFormat format = fragment.charFormat();
             if (format.isImageFormat() && format.hasProperty(kEmojiCodeProperty)) {
-                // One object character per picture.
+                // The fragment holds one object replacement character per image.
                 const QString code = format.property(kEmojiCodeProperty).toString();
                 for (int i = 0; i < fragment.length(); ++i)
                     text += code;

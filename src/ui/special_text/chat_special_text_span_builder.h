@@ -13,35 +13,35 @@ class QTextDocument;
 
 namespace zelko {
 
-// Turns a (URL-marked) message text into the runs the message views and the
-// composer draw: plain text, links (blue, clicked -> the link action with the
-// URL) and emoji pictures (40 × 40). An emoji code that is not in the table is
-// plain text: its characters show as they are, so nothing can hide inside a
-// bracket.
+// Splits a message text, its URLs already marked by UrlMarker, into the runs
+// that the message rows and the composer draw: plain text, links (blue; a
+// click runs the link action with the URL) and emoji pictures of kEmojiSize.
+// A bracketed code that EmojiManager has no picture for stays plain text, so
+// a peer cannot hide words behind an empty picture.
 class ChatSpecialTextSpanBuilder
 {
 public:
     using LinkAction = std::function<void(const QString &url)>;
     static constexpr int kEmojiSize = 40;
-    // The property of an emoji picture in a QTextDocument holding its code.
+    // The image-format property that holds an emoji picture's code in a QTextDocument.
     static constexpr int kEmojiCodeProperty = QTextFormat::UserProperty + 1;
 
     explicit ChatSpecialTextSpanBuilder(LinkAction onLink = {}) : m_onLink(std::move(onLink)) {}
 
-    // The runs of `markedText` (already passed through UrlMarker::markUrls).
+    // The runs of `markedText`, a text that UrlMarker::markUrls has marked.
     static QList<SpecialTextSpan> build(const QString &markedText);
 
-    // What a run gives on copy: the text, the URL (never the markers) or the code.
+    // What copying a run yields: its text, its URL without the markers, or its code.
     static QString copyTextOf(const SpecialTextSpan &span);
 
-    // Writes the runs of `markedText` at the cursor: plain text in `format`,
-    // links in blue, emoji as 40 × 40 images whose code is kept on the image
-    // format (kEmojiCodeProperty), so that textOf() gives the text back.
+    // Inserts the runs of `markedText` at the cursor: plain text in `format`,
+    // links in blue, emoji as images that keep their code in
+    // kEmojiCodeProperty, so that textOf() returns the original text.
     static void insertInto(QTextCursor &cursor, const QString &markedText, const QTextCharFormat &format = {});
-    // The text of a document filled by insertInto(): emoji pictures give their codes.
+    // The text of a document filled by insertInto(), each emoji image read back as its code.
     static QString textOf(const QTextDocument &document);
 
-    // Runs the link action (set by the owner of the view) with `url`.
+    // Runs the link action that the view's owner gave, with `url`.
     void activateLink(const QString &url) const
     {
         if (m_onLink)

@@ -18,7 +18,7 @@ namespace {
 
 constexpr qreal kEmoji = ChatSpecialTextSpanBuilder::kEmojiSize;
 
-// The 40 × 40 picture of an emoji asset, scaled once per process.
+// An emoji asset's picture at kEmoji size, scaled once per process and pixel ratio.
 const QPixmap &emojiPicture(const QString &assetPath, qreal dpr)
 {
     static QHash<QString, QPixmap> pictures;
@@ -101,15 +101,15 @@ void SpecialTextLayout::addText(SpecialTextSpan::Kind kind, const QString &text,
     const QStringList hardLines = text.split(u'\n');
     for (qsizetype l = 0; l < hardLines.size(); ++l) {
         if (l > 0) {
-            // The line break itself is part of the copy text.
+            // Copying keeps the line break.
             place(kind, QStringLiteral("\n"), extra, 0);
             newLine();
         }
         const QString &segment = hardLines.at(l);
         if (segment.isEmpty())
             continue;
-        // After a picture or another run, a first word that does not fit the
-        // rest of the line starts the next line whole.
+        // When the line already holds a picture or another run, a first word
+        // too wide for what is left of it moves to the next line whole.
         if (m_x > 0) {
             QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, segment);
             qsizetype end = breaks.toNextBoundary();
@@ -119,9 +119,8 @@ void SpecialTextLayout::addText(SpecialTextSpan::Kind kind, const QString &text,
             if (m_x + QFontMetricsF(m_font).horizontalAdvance(firstWord) > m_maxWidth)
                 newLine();
         }
-        // One shaping pass per segment: the text engine breaks its lines at
-        // line-break opportunities, and a word wider than a line between
-        // characters.
+        // Shaped once per segment: QTextLayout wraps at word boundaries and
+        // breaks a word wider than the line between characters.
         QTextLayout lines(segment, m_font);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

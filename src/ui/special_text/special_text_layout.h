@@ -14,12 +14,12 @@ class QPainter;
 
 namespace zelko {
 
-// The runs of a message text laid out for painting at one width: words wrap
-// at line-break opportunities (a word wider than the line breaks between
-// characters), "\n" starts a line, emoji pictures are 40 × 40 and make their
-// line 40 high. Laid out once; drawing and hit tests reuse it. Positions are
-// offsets in the copy text: the plain text, each link's URL and each emoji's
-// code, so a selection copies codes and URLs and never the markers.
+// The runs of one message text laid out for painting at a given width. Words
+// wrap where a line may break, a word wider than the width breaks between
+// characters, "\n" starts a new line, and an emoji picture makes its line as
+// tall as the picture. The layout is built once and reused for drawing and
+// hit tests. Positions count characters of the copy text (plain text, link
+// URLs and emoji codes), so a selection copies codes and URLs, never markers.
 class SpecialTextLayout
 {
 public:

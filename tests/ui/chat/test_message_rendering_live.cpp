@@ -109,7 +109,8 @@ private slots:
         Window window(*reader, alice);
         QVERIFY(openChat(*reader, sender));
         QVERIFY(openChat(*writer, alice));
-        QTest::qWait(500); // lookups of the history, if any, are done
+        // The demo history between them quotes nothing: every lookup counted
+        // from here is for the replies below.
         const std::optional<int> before = sign_in_fixture::imRequestCount(m_server, u"findMessages"_s);
         QVERIFY(before);
 
