@@ -252,7 +252,10 @@ private slots:
                     dialog->chooseGroup(row);
             }
             QListView *friends = dialog->friendList();
-            QTest::qWaitFor([&] { return friends->model()->rowCount() > 1; }, kWaitMs);
+            if (!QTest::qWaitFor([&] { return friends->model()->rowCount() > 1; }, kWaitMs)) {
+                dialog->reject(); // leaves `answered` false
+                return;
+            }
             for (int row = 0; row < friends->model()->rowCount(); ++row) {
                 if (friends->model()->index(row, 0).data().toString().compare(m_bId, Qt::CaseInsensitive) == 0)
                     dialog->tapFriend(row);
@@ -292,12 +295,17 @@ private slots:
         emit pcm.readyRead();
         QVERIFY(view->isRecordingShown());
         QTRY_VERIFY_WITH_TIMEOUT(!view->isRecordingShown(), kWaitMs);
+        const auto voices = [&] {
+            return int(std::count_if(m_inbox.messages.cbegin() + before, m_inbox.messages.cend(),
+                                     [](const ImMessage &m) { return m.soundElem.has_value(); }));
+        };
+        // A voice clip is uploaded before it is sent, so a later text can
+        // overtake it: wait for the clip itself.
+        QTRY_COMPARE_WITH_TIMEOUT(voices(), 1, kWaitMs);
         // The user's own stop after the limit finds nothing to send.
         composer.stopAndSend();
         QVERIFY(fence(open));
-        const int voices = int(std::count_if(m_inbox.messages.cbegin() + before, m_inbox.messages.cend(),
-                                             [](const ImMessage &m) { return m.soundElem.has_value(); }));
-        QCOMPARE(voices, 1);
+        QCOMPARE(voices(), 1);
     }
 };
 
