@@ -45,7 +45,7 @@ void showCentred(QWidget &window, const QSize &size)
 
 int main(int argc, char *argv[])
 {
-    theme::FontConfigWarmup fontConfig; // while the toolkit starts
+    theme::FontConfigWarmup fontConfig(theme::fontFamilies()); // while the toolkit starts
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zelko"));
     QApplication::setOrganizationName(QStringLiteral("zelko"));
@@ -82,12 +82,15 @@ int main(int argc, char *argv[])
         // A secondary window: the argument is read as JSON but nothing in it is
         // used; the page is blank and holds no application state.
         QJsonDocument::fromJson(argument.toUtf8());
+        fontConfig.finish();
+        theme::applyFont(app, fontConfig.families());
         window = std::make_unique<QWidget>();
         window->setWindowTitle(MyApp::kTitle);
         showCentred(*window, QSize(400, 700));
     } else {
         context = std::make_unique<AppContext>(std::move(config), std::move(preferences));
         fontConfig.finish(); // the screen measures its texts as it is built
+        theme::applyFont(app, fontConfig.families());
         auto root = std::make_unique<MyApp>(*context);
         if (parser.isSet(exitAfterPaint)) {
             // The start-up benchmark's run: once the first frame is flushed,

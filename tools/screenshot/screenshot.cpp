@@ -349,6 +349,7 @@ int main(int argc, char *argv[])
     }
 
     theme::apply(app);
+    theme::applyFont(app);
     QTemporaryDir scratch;
     if (!scratch.isValid()) {
         err << "cannot create a temporary folder\n";

@@ -110,18 +110,25 @@ void FlatButton::paintEvent(QPaintEvent *)
     const int iconWidth = hasIcon ? iconSize().width() + (textWidth ? kIconSpacing : 0) : 0;
     const QRect content = rect().adjusted(m_look.padding, 0, -m_look.padding, 0);
     int x = content.left() + qMax(0, (content.width() - iconWidth - textWidth) / 2);
-    if (hasIcon) {
-        const QRect iconRect(QPoint(x, (height() - iconSize().height()) / 2), iconSize());
+    const auto paintIcon = [&](int left) {
+        const QRect iconRect(QPoint(left, (height() - iconSize().height()) / 2), iconSize());
         icon().paint(&painter, iconRect, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
+    };
+    if (hasIcon && !m_look.iconAfterText) {
+        paintIcon(x);
         x += iconWidth;
     }
     if (textWidth) {
         painter.setPen(enabled ? m_look.text : m_look.disabledText);
-        const QRect textRect(x, rect().top(), content.right() + 1 - x, rect().height());
+        const int textRight = content.right() + 1 - (hasIcon && m_look.iconAfterText ? iconWidth : 0);
+        const QRect textRect(x, rect().top(), qMax(0, textRight - x), rect().height());
         painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                          textRect.width() >= textWidth ? text()
                                                        : metrics.elidedText(text(), Qt::ElideRight, textRect.width()));
+        x += qMin(textWidth, textRect.width());
     }
+    if (hasIcon && m_look.iconAfterText)
+        paintIcon(x + (textWidth ? kIconSpacing : 0));
 }
 
 } // namespace zelko

@@ -7,7 +7,7 @@ namespace zelko {
 
 // A push button drawn flat from a `Look`: a rounded fill and outline that
 // follow hover, press and the disabled state, then an optional icon and the
-// text, centred. Painted directly rather than through a style sheet, so a
+// text (or the text, then the icon), centred. Painted directly rather than through a style sheet, so a
 // screen full of buttons polishes and paints on the fast path.
 class FlatButton : public QPushButton
 {
@@ -28,6 +28,7 @@ public:
         int radius = 4;
         int padding = 0; // left and right of the content
         bool underlineOnHover = false;
+        bool iconAfterText = false;
     };
 
     // The filled brand-blue button of a form's main action.

@@ -24,6 +24,7 @@ namespace zelko {
 namespace {
 
 constexpr QSize kNetworkIconSize(14, 14);
+constexpr QSize kArrowIconSize(12, 12); // the "➔" after the mode switch's text
 // Between two fields of a form; each field has its message line below it.
 constexpr int kFieldSpacing = 6;
 constexpr int kFormMargin = 60;
@@ -313,7 +314,12 @@ QWidget *AuthView::buildBottomRow()
     });
     row->addWidget(m_networkButton);
     row->addStretch(1);
-    m_modeLink = linkButton({}, QStringLiteral("modeLink"), theme::brandBlue(), 12);
+    FlatButton::Look modeLook = FlatButton::link(theme::brandBlue(), 12);
+    modeLook.iconAfterText = true;
+    m_modeLink = new FlatButton(modeLook);
+    m_modeLink->setObjectName(QStringLiteral("modeLink"));
+    m_modeLink->setIconSize(kArrowIconSize);
+    m_modeLink->setIcon(login::iconOf(login::Icon::Arrow, kArrowIconSize));
     connect(m_modeLink, &QPushButton::clicked, this, [this] { m_auth.changeLoginType(); });
     row->addWidget(m_modeLink);
     return bottom;
@@ -325,11 +331,11 @@ void AuthView::showMode()
     switch (mode) {
     case AuthMode::sms:
         m_title->setText(QStringLiteral("验证码登录"));
-        m_modeLink->setText(QStringLiteral("使用账号密码登录 ➔"));
+        m_modeLink->setText(QStringLiteral("使用账号密码登录"));
         break;
     case AuthMode::password:
         m_title->setText(QStringLiteral("密码登录"));
-        m_modeLink->setText(QStringLiteral("使用手机验证码登录 ➔"));
+        m_modeLink->setText(QStringLiteral("使用手机验证码登录"));
         break;
     case AuthMode::forget:
         m_title->setText(QStringLiteral("重置登录密码"));

@@ -1,5 +1,7 @@
 #include "ui/login/login_icons.h"
 
+#include "ui/theme/theme.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -57,6 +59,21 @@ void draw(QPainter &painter, Icon icon)
         painter.drawEllipse(QPointF(12, 12), 4, 9);
         painter.drawLine(QPointF(3, 12), QPointF(21, 12));
         break;
+    case Icon::Arrow: {
+        // A heavy shaft and a wide head, filled.
+        QPainterPath arrow({2, 9.5});
+        arrow.lineTo(12, 9.5);
+        arrow.lineTo(12, 4);
+        arrow.lineTo(22, 12);
+        arrow.lineTo(12, 20);
+        arrow.lineTo(12, 14.5);
+        arrow.lineTo(2, 14.5);
+        arrow.closeSubpath();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(theme::brandBlue());
+        painter.drawPath(arrow);
+        break;
+    }
     }
 }
 

@@ -40,17 +40,6 @@ void apply(QApplication &app)
     // Thin scroll bars and the "•" password character come from the style.
     app.setStyle(new ZelkoStyle);
 
-    QFont font(fontFamilies().first(), 10);
-    font.setFamilies(fontFamilies());
-#ifndef Q_OS_WIN
-    // Unhinted, as on high-density screens. The faces used here carry no
-    // hinting instructions: hinting them moves glyphs by a fraction of a
-    // pixel at most, and its set-up for every size costs about 2 ms before
-    // the first text shows (the auto-hinter of light hinting more).
-    font.setHintingPreference(QFont::PreferNoHinting);
-#endif
-    app.setFont(font);
-
     // A light scheme generated from the seed: the seed itself for highlights,
     // light tints of it for hover and alternate rows, grey page, near-black text.
     const QColor seed = brandBlue();
@@ -71,6 +60,20 @@ void apply(QApplication &app)
     palette.setColor(QPalette::Disabled, QPalette::Text, subtitleColor());
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, subtitleColor());
     app.setPalette(palette);
+}
+
+void applyFont(QApplication &app, const QStringList &families)
+{
+    QFont font(families.value(0), 10);
+    font.setFamilies(families);
+#ifndef Q_OS_WIN
+    // Unhinted, as on high-density screens. The faces used here carry no
+    // hinting instructions: hinting them moves glyphs by a fraction of a
+    // pixel at most, and its set-up for every size costs about 2 ms before
+    // the first text shows (the auto-hinter of light hinting more).
+    font.setHintingPreference(QFont::PreferNoHinting);
+#endif
+    app.setFont(font);
 }
 
 } // namespace zelko::theme

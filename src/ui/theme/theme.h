@@ -26,11 +26,17 @@ QStringList fontFamilies();
 // Gives `widget` its text colour and a font of `pixelSize` pixels.
 void setTextLook(QWidget &widget, const QColor &color, int pixelSize, bool bold = false);
 
-// Applies the light theme (palette from the seed, font, and the application
-// style with its thin scroll bars) to the whole application. Widgets take
-// their look from palettes, fonts and painting, not from style sheets: a
-// style sheet puts every widget it reaches on Qt's slow style path, which
-// the start-up time pays for.
+// Applies the light theme (palette from the seed and the application style
+// with its thin scroll bars) to the whole application. Widgets take their
+// look from palettes, fonts and painting, not from style sheets: a style
+// sheet puts every widget it reaches on Qt's slow style path, which the
+// start-up time pays for.
 void apply(QApplication &app);
+
+// Makes `families` (in order of preference) the application font. Given one
+// installed family, Qt looks for fallback fonts only when a text needs a
+// character that family lacks; given several, it asks fontconfig for them
+// up front, for every script and style, which costs about 3 ms on start.
+void applyFont(QApplication &app, const QStringList &families = fontFamilies());
 
 } // namespace zelko::theme

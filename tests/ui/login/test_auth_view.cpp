@@ -118,7 +118,9 @@ private slots:
     {
         QCOMPARE(title(), QStringLiteral("验证码登录"));
         QCOMPARE(form()->objectName(), QStringLiteral("smsForm"));
-        QCOMPARE(viewButton(QStringLiteral("modeLink"))->text(), QStringLiteral("使用账号密码登录 ➔"));
+        // The text, then the drawn "➔".
+        QCOMPARE(viewButton(QStringLiteral("modeLink"))->text(), QStringLiteral("使用账号密码登录"));
+        QVERIFY(!viewButton(QStringLiteral("modeLink"))->icon().isNull());
         QCOMPARE(button(QStringLiteral("primaryButton"))->text(), QStringLiteral("进入系统 (登录即注册)"));
         QCOMPARE(field(QStringLiteral("phoneField"))->lineEdit()->placeholderText(), QStringLiteral("输入手机号(登录即注册成功)"));
         grab(QStringLiteral("sms"));
@@ -128,7 +130,7 @@ private slots:
         QTest::mouseClick(viewButton(QStringLiteral("modeLink")), Qt::LeftButton);
         QCOMPARE(title(), QStringLiteral("密码登录"));
         QCOMPARE(form()->objectName(), QStringLiteral("passwordForm"));
-        QCOMPARE(viewButton(QStringLiteral("modeLink"))->text(), QStringLiteral("使用手机验证码登录 ➔"));
+        QCOMPARE(viewButton(QStringLiteral("modeLink"))->text(), QStringLiteral("使用手机验证码登录"));
         // The phone is kept, the other inputs are cleared.
         QCOMPARE(field(QStringLiteral("phoneField"))->lineEdit()->text(), QStringLiteral("13712345678"));
         QCOMPARE(m_context->authService().codeInput().value(), QString());
