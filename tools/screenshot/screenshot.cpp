@@ -25,6 +25,7 @@
 #include "ui/dialogs/show_qrcode_dialog.h"
 #include "ui/dialogs/text_to_input.h"
 #include "ui/components/toast_util.h"
+#include "ui/theme/font_config_warmup.h"
 #include "ui/theme/theme.h"
 
 #include <QApplication>
@@ -312,6 +313,7 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    theme::FontConfigWarmup fontConfig(theme::fontFamilies()); // the fonts as the client finds them
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zelko-screenshot"));
     installLogFormat();
@@ -349,7 +351,8 @@ int main(int argc, char *argv[])
     }
 
     theme::apply(app);
-    theme::applyFont(app);
+    fontConfig.finish();
+    theme::applyFont(app, fontConfig.families());
     QTemporaryDir scratch;
     if (!scratch.isValid()) {
         err << "cannot create a temporary folder\n";
