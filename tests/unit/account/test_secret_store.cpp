@@ -1,12 +1,16 @@
-// Credentials at rest. The same program runs twice under CTest: once inside a
-// private session bus with an unlocked keychain (ZELKO_EXPECT_KEYCHAIN=1) and
-// once with no session bus at all (ZELKO_EXPECT_KEYCHAIN=0).
+// Credentials at rest. The same program runs three times under CTest: inside
+// a private session bus with an unlocked keychain (ZELKO_EXPECT_KEYCHAIN=1),
+// with no session bus at all (ZELKO_EXPECT_KEYCHAIN=0), and with a keychain
+// that comes up during the run (ZELKO_EXPECT_KEYCHAIN=late).
 
 #include "platform/preferences_store.h"
 #include "platform/secret_store.h"
 
 #include <QCoro/QCoroTask>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -33,6 +37,7 @@ class SecretStoreTest : public QObject
 
     QTemporaryDir m_dir;
     bool m_expectKeychain = false;
+    bool m_lateKeychain = false;
 
     QString prefsPath() const { return m_dir.filePath(QStringLiteral("prefs.ini")); }
 
@@ -44,6 +49,7 @@ private slots:
         if (expect.isEmpty())
             QSKIP("run through CTest (ZELKO_EXPECT_KEYCHAIN tells which path is under test)");
         m_expectKeychain = expect == "1";
+        m_lateKeychain = expect == "late";
         if (m_expectKeychain && qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
             QSKIP("no session bus: run the suite through test.sh (dbus-run-session with a keychain)");
     }
@@ -52,6 +58,8 @@ private slots:
     // never reach the preferences file in the clear.
     void storesWithoutClearText()
     {
+        if (m_lateKeychain)
+            QSKIP("the late-keychain run has its own test");
         const QString token = QStringLiteral("tok-3f9a-SECRET-e1");
         const QString record = QStringLiteral("{\"user_info\":{\"userSig\":\"sig-PLAIN-77\"}}");
         {
@@ -92,6 +100,8 @@ private slots:
     // Two preferences files never share secrets (the app's store and a test's).
     void scopedByPreferencesFile()
     {
+        if (m_lateKeychain)
+            QSKIP("the late-keychain run has its own test");
         PreferencesStore prefsA(m_dir.filePath(QStringLiteral("a.ini")));
         PreferencesStore prefsB(m_dir.filePath(QStringLiteral("b.ini")));
         SecretStore a(prefsA);
@@ -100,6 +110,79 @@ private slots:
         QCOMPARE(await(b.read(QStringLiteral("private_token"))), std::nullopt);
         QCOMPARE(await(a.read(QStringLiteral("private_token"))), std::optional(QStringLiteral("only-a")));
         await(a.remove(QStringLiteral("private_token")));
+    }
+
+    // A keychain that comes up after a write failed (a desktop whose keyring
+    // starts late): the value is kept for the session meanwhile, and a later
+    // write stores it at rest, where the next start finds it.
+    void keychainThatComesUpLate()
+    {
+        if (!m_lateKeychain)
+            QSKIP("runs as test_secret_store_late_keychain");
+        const QString busDaemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        const QString keyringDaemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+        if (busDaemon.isEmpty() || keyringDaemon.isEmpty())
+            QSKIP("needs dbus-daemon and gnome-keyring-daemon");
+
+        // A session bus of this test's own, not there yet. It activates no
+        // service: the keyring is started by hand below.
+        const QString socket = m_dir.filePath(QStringLiteral("bus"));
+        const QString address = QStringLiteral("unix:path=") + socket;
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+        const QString busConfig = m_dir.filePath(QStringLiteral("bus.conf"));
+        QFile config(busConfig);
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\" "
+                     "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                     "<busconfig><type>session</type><listen>" + address.toUtf8() + "</listen>"
+                     "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        config.close();
+
+        const QString token = QStringLiteral("tok-late-SECRET");
+        PreferencesStore prefs(prefsPath());
+        SecretStore secrets(prefs);
+        await(secrets.write(QStringLiteral("private_token"), token));
+        QVERIFY(!secrets.persistent());
+        QCOMPARE(await(secrets.read(QStringLiteral("private_token"))), std::optional(token));
+
+        QProcess bus;
+        bus.start(busDaemon, {QStringLiteral("--config-file=") + busConfig, QStringLiteral("--nofork"),
+                              QStringLiteral("--nopidfile")});
+        QVERIFY(bus.waitForStarted());
+        const auto stopBus = qScopeGuard([&bus] {
+            bus.terminate();
+            bus.waitForFinished(5000);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 10000);
+        QDir(m_dir.path()).mkpath(QStringLiteral("keyring-data"));
+        QDir(m_dir.path()).mkpath(QStringLiteral("keyring-run"));
+        QFile::setPermissions(m_dir.filePath(QStringLiteral("keyring-run")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcess keyring;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("keyring-data")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("keyring-run")));
+        keyring.setProcessEnvironment(environment);
+        // Unlocked with the password it reads first.
+        keyring.start(keyringDaemon, {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
+                                      QStringLiteral("--components=secrets")});
+        QVERIFY(keyring.waitForStarted());
+        const auto stopKeyring = qScopeGuard([&keyring] {
+            keyring.terminate();
+            keyring.waitForFinished(5000);
+        });
+        keyring.write("zelko-tests");
+        keyring.closeWriteChannel();
+
+        // Every write tries the keychain again.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (await(secrets.write(QStringLiteral("private_token"), token)), secrets.persistent()), 20000);
+
+        PreferencesStore restartedPrefs(prefsPath());
+        SecretStore restarted(restartedPrefs);
+        QCOMPARE(await(restarted.read(QStringLiteral("private_token"))), std::optional(token));
+        await(restarted.remove(QStringLiteral("private_token")));
     }
 };
 
