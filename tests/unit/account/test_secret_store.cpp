@@ -5,12 +5,10 @@
 
 #include "platform/preferences_store.h"
 #include "platform/secret_store.h"
+#include "private_keyring.h"
 
 #include <QCoro/QCoroTask>
-#include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -119,25 +117,10 @@ private slots:
     {
         if (!m_lateKeychain)
             QSKIP("runs as test_secret_store_late_keychain");
-        const QString busDaemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        const QString keyringDaemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
-        if (busDaemon.isEmpty() || keyringDaemon.isEmpty())
+        if (!PrivateKeyring::available())
             QSKIP("needs dbus-daemon and gnome-keyring-daemon");
-
-        // A session bus of this test's own, not there yet. It activates no
-        // service: the keyring is started by hand below.
-        const QString socket = m_dir.filePath(QStringLiteral("bus"));
-        const QString address = QStringLiteral("unix:path=") + socket;
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
-        const QString busConfig = m_dir.filePath(QStringLiteral("bus.conf"));
-        QFile config(busConfig);
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\" "
-                     "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                     "<busconfig><type>session</type><listen>" + address.toUtf8() + "</listen>"
-                     "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-        config.close();
+        PrivateKeyring keyring(m_dir.path());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", keyring.busAddress().toUtf8()); // no bus there yet
 
         const QString token = QStringLiteral("tok-late-SECRET");
         PreferencesStore prefs(prefsPath());
@@ -146,35 +129,8 @@ private slots:
         QVERIFY(!secrets.persistent());
         QCOMPARE(await(secrets.read(QStringLiteral("private_token"))), std::optional(token));
 
-        QProcess bus;
-        bus.start(busDaemon, {QStringLiteral("--config-file=") + busConfig, QStringLiteral("--nofork"),
-                              QStringLiteral("--nopidfile")});
-        QVERIFY(bus.waitForStarted());
-        const auto stopBus = qScopeGuard([&bus] {
-            bus.terminate();
-            bus.waitForFinished(5000);
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 10000);
-        QDir(m_dir.path()).mkpath(QStringLiteral("keyring-data"));
-        QDir(m_dir.path()).mkpath(QStringLiteral("keyring-run"));
-        QFile::setPermissions(m_dir.filePath(QStringLiteral("keyring-run")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QProcess keyring;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("keyring-data")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("keyring-run")));
-        keyring.setProcessEnvironment(environment);
-        // Unlocked with the password it reads first.
-        keyring.start(keyringDaemon, {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
-                                      QStringLiteral("--components=secrets")});
-        QVERIFY(keyring.waitForStarted());
-        const auto stopKeyring = qScopeGuard([&keyring] {
-            keyring.terminate();
-            keyring.waitForFinished(5000);
-        });
-        keyring.write("zelko-tests");
-        keyring.closeWriteChannel();
-
+        QVERIFY(keyring.startBus());
+        QVERIFY(keyring.startKeyring());
         // Every write tries the keychain again.
         QTRY_VERIFY_WITH_TIMEOUT(
             (await(secrets.write(QStringLiteral("private_token"), token)), secrets.persistent()), 20000);
