@@ -19,8 +19,9 @@ const QColor kLinkColor(0x25, 0x63, 0xEB);
 QList<SpecialTextSpan> ChatSpecialTextSpanBuilder::build(const QString &markedText)
 {
     QList<SpecialTextSpan> spans = SpecialTextReader::read(markedText);
-    // A code EmojiManager has no picture for stays text: drawn as a picture
-    // it would be an empty box hiding whatever a peer put between the brackets.
+    // SpecialTextReader leaves `content` empty when EmojiManager has no asset
+    // for the code. Such a span is shown as its literal text; an image span
+    // would draw nothing and swallow the bracketed text with it.
     QList<SpecialTextSpan> merged;
     merged.reserve(spans.size());
     for (SpecialTextSpan &span : spans) {
@@ -80,7 +81,7 @@ QString ChatSpecialTextSpanBuilder::textOf(const QTextDocument &document)
             const QTextFragment fragment = it.fragment();
             const QTextCharFormat format = fragment.charFormat();
             if (format.isImageFormat() && format.hasProperty(kEmojiCodeProperty)) {
-                // The fragment holds one object replacement character per image.
+                // Adjacent equal images share a fragment: one U+FFFC each.
                 const QString code = format.property(kEmojiCodeProperty).toString();
                 for (int i = 0; i < fragment.length(); ++i)
                     text += code;

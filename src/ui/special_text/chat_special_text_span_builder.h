@@ -13,35 +13,35 @@ class QTextDocument;
 
 namespace zelko {
 
-// Splits a message text, its URLs already marked by UrlMarker, into the runs
-// that the message rows and the composer draw: plain text, links (blue; a
-// click runs the link action with the URL) and emoji pictures of kEmojiSize.
-// A bracketed code that EmojiManager has no picture for stays plain text, so
-// a peer cannot hide words behind an empty picture.
+// Cuts a UrlMarker-marked text into SpecialTextSpans (plain, link, emoji)
+// for MessageRowDelegate and the composer's input. Links are drawn blue and
+// hand their URL to the LinkAction on a click; emoji are kEmojiSize squares.
+// Unknown emoji codes fall back to plain spans (see build()).
 class ChatSpecialTextSpanBuilder
 {
 public:
     using LinkAction = std::function<void(const QString &url)>;
     static constexpr int kEmojiSize = 40;
-    // The image-format property that holds an emoji picture's code in a QTextDocument.
+    // QTextImageFormat property carrying the emoji code, read back by textOf().
     static constexpr int kEmojiCodeProperty = QTextFormat::UserProperty + 1;
 
     explicit ChatSpecialTextSpanBuilder(LinkAction onLink = {}) : m_onLink(std::move(onLink)) {}
 
-    // The runs of `markedText`, a text that UrlMarker::markUrls has marked.
+    // Spans of `markedText` (output of UrlMarker::markUrls); neighbouring
+    // plain spans are joined.
     static QList<SpecialTextSpan> build(const QString &markedText);
 
-    // What copying a run yields: its text, its URL without the markers, or its code.
+    // Clipboard text of one span: the bare URL for a link, `text` otherwise.
     static QString copyTextOf(const SpecialTextSpan &span);
 
-    // Inserts the runs of `markedText` at the cursor: plain text in `format`,
-    // links in blue, emoji as images that keep their code in
-    // kEmojiCodeProperty, so that textOf() returns the original text.
+    // Writes the spans of `markedText` at `cursor`: plain spans in `format`,
+    // links as blue anchors, emoji as images tagged with kEmojiCodeProperty.
     static void insertInto(QTextCursor &cursor, const QString &markedText, const QTextCharFormat &format = {});
-    // The text of a document filled by insertInto(), each emoji image read back as its code.
+    // Inverse of insertInto(): the document's text with each emoji image
+    // replaced by its code.
     static QString textOf(const QTextDocument &document);
 
-    // Runs the link action that the view's owner gave, with `url`.
+    // Calls the LinkAction given to the constructor, if any.
     void activateLink(const QString &url) const
     {
         if (m_onLink)

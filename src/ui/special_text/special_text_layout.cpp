@@ -18,7 +18,8 @@ namespace {
 
 constexpr qreal kEmoji = ChatSpecialTextSpanBuilder::kEmojiSize;
 
-// An emoji asset's picture at kEmoji size, scaled once per process and pixel ratio.
+// Scaled emoji pixmaps, cached per asset and device pixel ratio for the
+// life of the process.
 const QPixmap &emojiPicture(const QString &assetPath, qreal dpr)
 {
     static QHash<QString, QPixmap> pictures;
@@ -101,15 +102,16 @@ void SpecialTextLayout::addText(SpecialTextSpan::Kind kind, const QString &text,
     const QStringList hardLines = text.split(u'\n');
     for (qsizetype l = 0; l < hardLines.size(); ++l) {
         if (l > 0) {
-            // Copying keeps the line break.
+            // Zero-width piece so the "\n" is part of the copy text.
             place(kind, QStringLiteral("\n"), extra, 0);
             newLine();
         }
         const QString &segment = hardLines.at(l);
         if (segment.isEmpty())
             continue;
-        // When the line already holds a picture or another run, a first word
-        // too wide for what is left of it moves to the next line whole.
+        // Mid-line (after an emoji or an earlier span): if the segment's first
+        // word does not fit in the remaining width, wrap before it rather than
+        // let QTextLayout split it.
         if (m_x > 0) {
             QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, segment);
             qsizetype end = breaks.toNextBoundary();
@@ -119,8 +121,7 @@ void SpecialTextLayout::addText(SpecialTextSpan::Kind kind, const QString &text,
             if (m_x + QFontMetricsF(m_font).horizontalAdvance(firstWord) > m_maxWidth)
                 newLine();
         }
-        // Shaped once per segment: QTextLayout wraps at word boundaries and
-        // breaks a word wider than the line between characters.
+        // One QTextLayout per segment; WrapAtWordBoundaryOrAnywhere.
         QTextLayout lines(segment, m_font);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

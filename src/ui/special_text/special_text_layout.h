@@ -14,12 +14,12 @@ class QPainter;
 
 namespace zelko {
 
-// The runs of one message text laid out for painting at a given width. Words
-// wrap where a line may break, a word wider than the width breaks between
-// characters, "\n" starts a new line, and an emoji picture makes its line as
-// tall as the picture. The layout is built once and reused for drawing and
-// hit tests. Positions count characters of the copy text (plain text, link
-// URLs and emoji codes), so a selection copies codes and URLs, never markers.
+// Lines of SpecialTextSpans fitted to `maxWidth`, kept for repeated drawing
+// and hit testing. Text wraps with QTextLayout (word boundaries, or anywhere
+// for an over-long word); "\n" forces a break; a line holding an emoji is
+// kEmojiSize tall. Offsets index the copy text, i.e. the concatenation of
+// ChatSpecialTextSpanBuilder::copyTextOf() over the spans, so selections
+// map straight to clipboard text.
 class SpecialTextLayout
 {
 public:
