@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 QString programPath(const char *variable)
@@ -111,8 +113,9 @@ private slots:
         QVERIFY2(run.output.contains(QStringLiteral("Unknown option '%1'").arg(option)), qPrintable(run.output));
     }
 
-    // The client's binary holds neither the name nor the value of the
-    // stand-in's key; the stand-in's own does (so the search can see one).
+    // The client's code (its program, libraries and modules) holds neither
+    // the name nor the value of the stand-in's key; the stand-in's own does
+    // (so the search can see one).
     void clientBinaryHoldsNoStandInKey()
     {
         QFile settings(qEnvironmentVariable("ZELKO_SOURCE_DIR") + QStringLiteral("/devserver/devserver.yaml"));
@@ -124,21 +127,32 @@ private slots:
         }
         QVERIFY(key.size() >= 16);
 
-        const auto read = [](const QString &path) {
-            QFile file(path);
-            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        // A program's code: its own file, and its libraries and modules
+        // where the build has them in files of their own.
+        const auto codeOf = [](const char *variable) {
+            QList<QByteArray> files;
+            for (const QString &path : qEnvironmentVariable(variable).split(u',', Qt::SkipEmptyParts)) {
+                QFile file(path);
+                files.append(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+            }
+            return files;
         };
-        const QByteArray standIn = read(programPath("ZELKO_DEVSERVER"));
-        const QByteArray client = read(programPath("ZELKO_CLIENT"));
+        const QList<QByteArray> standIn = codeOf("ZELKO_DEVSERVER_CODE");
+        const QList<QByteArray> client = codeOf("ZELKO_CLIENT_CODE");
         QVERIFY(!standIn.isEmpty() && !client.isEmpty());
-        QVERIFY(standIn.contains(key));
+        QVERIFY(!standIn.contains(QByteArray()) && !client.contains(QByteArray()));
+        const auto anyHolds = [](const QList<QByteArray> &files, const QByteArray &needle) {
+            return std::any_of(files.cbegin(), files.cend(),
+                               [&](const QByteArray &file) { return file.contains(needle); });
+        };
+        QVERIFY(anyHolds(standIn, key));
         const auto utf16 = [](const char *text) {
             const QString string = QString::fromLatin1(text);
             return QByteArray(reinterpret_cast<const char *>(string.utf16()), string.size() * 2);
         };
         for (const QByteArray &needle : {key, QByteArray("user_sig_key"), QByteArray("user-sig-key"),
                                          utf16("user_sig_key"), utf16("user-sig-key")})
-            QVERIFY2(!client.contains(needle), needle.constData());
+            QVERIFY2(!anyHolds(client, needle), needle.constData());
     }
 };
 
