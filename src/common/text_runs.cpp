@@ -58,10 +58,15 @@ QList<SpecialTextSpan> SpecialTextReader::read(const QString &text)
             if (close < 0)
                 break;
             const QString code = text.sliced(position, close + 1 - position);
-            appendPlain(spans, QStringView(text).sliced(plainFrom, position - plainFrom));
-            spans.append({SpecialTextSpan::Kind::Emoji, code, EmojiManager::assetPathForCode(code)});
-            plainFrom = position = close + 1;
-            continue;
+            const QString assetPath = EmojiManager::assetPathForCode(code);
+            // A code outside the table is plain text, read on from its next
+            // character: a code or a link may start inside the brackets.
+            if (!assetPath.isEmpty()) {
+                appendPlain(spans, QStringView(text).sliced(plainFrom, position - plainFrom));
+                spans.append({SpecialTextSpan::Kind::Emoji, code, assetPath});
+                plainFrom = position = close + 1;
+                continue;
+            }
         }
         ++position;
     }

@@ -18,8 +18,7 @@ struct SpecialTextSpan
     // What the run stands for in the text: the plain text, the marked link
     // with both markers (deleted as a whole in an editable field) or the code.
     QString text;
-    // Link: the URL. Emoji: the picture's asset path, "" for a code outside
-    // the table (an empty picture that keeps its text).
+    // Link: the URL. Emoji: the picture's asset path.
     QString content;
 
     bool operator==(const SpecialTextSpan &) const = default;
@@ -27,8 +26,10 @@ struct SpecialTextSpan
 
 // Reads a (URL-marked) message text from left to right into runs: a marker
 // "!@TURL#*&$" opens a link that the next marker closes; "[TUIEmoji_" opens an
-// emoji that the next "]" closes. A marked run whose content is not a URL, and
-// a run that is never closed, stay plain text.
+// emoji that the next "]" closes. A marked run whose content is not a URL, a
+// code outside the emoji table, and a run that is never closed, stay plain
+// text. The message views and the composer both read text this way, so a
+// code shows as a picture in the composer exactly when it does once sent.
 class SpecialTextReader
 {
 public:

@@ -1,6 +1,7 @@
 #include "ui/composer/composer_input.h"
 
 #include "common/emoji_manager.h"
+#include "ui/special_text/chat_special_text_span_builder.h"
 
 #include <QHash>
 #include <QKeyEvent>
@@ -16,11 +17,10 @@ namespace zelko {
 
 namespace {
 
-constexpr int kCodeProperty = QTextFormat::UserProperty + 1;
+constexpr int kCodeProperty = ChatSpecialTextSpanBuilder::kEmojiCodeProperty;
 const QString kEmojiScheme = QStringLiteral("emoji");
-const QString kEmojiStart = QStringLiteral("[TUIEmoji_");
 
-// Row of each code of the emoji table.
+// Row of each code of the emoji table: names the code's picture resource.
 const QHash<QString, int> &emojiRows()
 {
     static const QHash<QString, int> rows = [] {
@@ -31,45 +31,6 @@ const QHash<QString, int> &emojiRows()
         return result;
     }();
     return rows;
-}
-
-// One piece of the underlying text: plain, or a code of the table (row >= 0).
-struct Run
-{
-    QString text;
-    int row = -1;
-};
-
-QList<Run> runsOf(const QString &text)
-{
-    QList<Run> runs;
-    QString plain;
-    qsizetype at = 0;
-    while (at < text.size()) {
-        const qsizetype start = text.indexOf(kEmojiStart, at);
-        if (start < 0)
-            break;
-        const qsizetype end = text.indexOf(u']', start);
-        if (end < 0)
-            break;
-        const QString code = text.mid(start, end - start + 1);
-        const auto row = emojiRows().constFind(code);
-        if (row == emojiRows().cend()) {
-            plain += text.mid(at, start + 1 - at); // past the "[": the next code may start inside
-            at = start + 1;
-            continue;
-        }
-        plain += text.mid(at, start - at);
-        if (!plain.isEmpty())
-            runs.append({plain, -1});
-        plain.clear();
-        runs.append({code, *row});
-        at = end + 1;
-    }
-    plain += text.mid(at);
-    if (!plain.isEmpty())
-        runs.append({plain, -1});
-    return runs;
 }
 
 } // namespace
@@ -144,23 +105,23 @@ int ComposerInput::caret() const
     return mapping.indexAt.at(position);
 }
 
-void ComposerInput::rebuild(const QString &text)
+void ComposerInput::rebuild(const QList<SpecialTextSpan> &spans)
 {
     document()->clear();
     QTextCursor cursor(document());
     cursor.beginEditBlock();
-    for (const Run &run : runsOf(text)) {
-        if (run.row < 0) {
-            cursor.insertText(run.text, QTextCharFormat());
+    for (const SpecialTextSpan &span : spans) {
+        if (span.kind != SpecialTextSpan::Kind::Emoji) {
+            cursor.insertText(span.text, QTextCharFormat());
             continue;
         }
         QTextImageFormat picture;
-        picture.setName(kEmojiScheme + u':' + QString::number(run.row));
+        picture.setName(kEmojiScheme + u':' + QString::number(emojiRows().value(span.text, -1)));
         picture.setWidth(kEmojiSide);
         picture.setHeight(kEmojiSide);
         picture.setVerticalAlignment(QTextCharFormat::AlignBottom);
-        picture.setProperty(kCodeProperty, run.text);
-        picture.setToolTip(EmojiManager::getEmojiMap().value(run.text));
+        picture.setProperty(kCodeProperty, span.text);
+        picture.setToolTip(EmojiManager::getEmojiMap().value(span.text));
         cursor.insertImage(picture);
     }
     cursor.endEditBlock();
@@ -170,14 +131,15 @@ void ComposerInput::showText(const QString &text, int cursor)
 {
     m_syncing = true;
     Mapping mapping = map();
-    int codes = 0;
-    for (const Run &run : runsOf(text))
-        codes += run.row >= 0 ? 1 : 0;
+    const QList<SpecialTextSpan> spans = SpecialTextReader::read(text);
+    const auto codes = std::count_if(spans.cbegin(), spans.cend(), [](const SpecialTextSpan &span) {
+        return span.kind == SpecialTextSpan::Kind::Emoji;
+    });
     // Rebuilt when the text differs, or when a code typed as text should
     // become its picture.
     const bool rebuilt = mapping.text != text || mapping.pictures != codes;
     if (rebuilt) {
-        rebuild(text);
+        rebuild(spans);
         mapping = map();
     }
     QTextCursor caret = textCursor();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/text_runs.h"
+
 #include <QList>
 #include <QTextEdit>
 
@@ -51,7 +53,7 @@ private:
     };
     Mapping map() const;
     int positionOf(const Mapping &mapping, int index) const;
-    void rebuild(const QString &text);
+    void rebuild(const QList<SpecialTextSpan> &spans);
     void onContentsChanged();
 
     bool m_syncing = false;

@@ -18,23 +18,7 @@ const QColor kLinkColor(0x25, 0x63, 0xEB);
 
 QList<SpecialTextSpan> ChatSpecialTextSpanBuilder::build(const QString &markedText)
 {
-    QList<SpecialTextSpan> spans = SpecialTextReader::read(markedText);
-    // SpecialTextReader leaves `content` empty when EmojiManager has no asset
-    // for the code. Such a span is shown as its literal text; an image span
-    // would draw nothing and swallow the bracketed text with it.
-    QList<SpecialTextSpan> merged;
-    merged.reserve(spans.size());
-    for (SpecialTextSpan &span : spans) {
-        if (span.kind == SpecialTextSpan::Kind::Emoji && span.content.isEmpty())
-            span.kind = SpecialTextSpan::Kind::Plain;
-        if (span.kind == SpecialTextSpan::Kind::Plain && !merged.isEmpty()
-            && merged.last().kind == SpecialTextSpan::Kind::Plain) {
-            merged.last().text += span.text;
-            continue;
-        }
-        merged.append(std::move(span));
-    }
-    return merged;
+    return SpecialTextReader::read(markedText);
 }
 
 QString ChatSpecialTextSpanBuilder::copyTextOf(const SpecialTextSpan &span)

@@ -16,7 +16,7 @@ namespace zelko {
 // Cuts a UrlMarker-marked text into SpecialTextSpans (plain, link, emoji)
 // for MessageRowDelegate and the composer's input. Links are drawn blue and
 // hand their URL to the LinkAction on a click; emoji are kEmojiSize squares.
-// Unknown emoji codes fall back to plain spans (see build()).
+// Codes outside the emoji table stay plain text (SpecialTextReader).
 class ChatSpecialTextSpanBuilder
 {
 public:

@@ -142,8 +142,14 @@ private slots:
         QTest::newRow("emoji then link, adjacent")
             << smile + link
             << QList<SpecialTextSpan>{{Kind::Emoji, smile, "assets/emoji/emoji_0.png"}, {Kind::Link, link, "https://a.com/x"}};
-        QTest::newRow("unknown code: empty picture")
-            << "[TUIEmoji_Nope]" << QList<SpecialTextSpan>{{Kind::Emoji, "[TUIEmoji_Nope]", {}}};
+        QTest::newRow("code outside the table stays plain")
+            << "[TUIEmoji_Nope]" << QList<SpecialTextSpan>{{Kind::Plain, "[TUIEmoji_Nope]", {}}};
+        QTest::newRow("code inside an unknown code's brackets")
+            << "[TUIEmoji_" + smile
+            << QList<SpecialTextSpan>{{Kind::Plain, "[TUIEmoji_", {}}, {Kind::Emoji, smile, "assets/emoji/emoji_0.png"}};
+        QTest::newRow("link inside an unknown code's brackets")
+            << "[TUIEmoji_ " + link + "]"
+            << QList<SpecialTextSpan>{{Kind::Plain, "[TUIEmoji_ ", {}}, {Kind::Link, link, "https://a.com/x"}, {Kind::Plain, "]", {}}};
         QTest::newRow("marked text that is no link stays plain")
             << "a" + M + "not a link" + M << QList<SpecialTextSpan>{{Kind::Plain, "a" + M + "not a link" + M, {}}};
         QTest::newRow("unclosed marker stays plain")
