@@ -59,8 +59,10 @@ QList<SpecialTextSpan> SpecialTextReader::read(const QString &text)
                 break;
             const QString code = text.sliced(position, close + 1 - position);
             const QString assetPath = EmojiManager::assetPathForCode(code);
-            // A code outside the table is plain text, read on from its next
-            // character: a code or a link may start inside the brackets.
+            // A code outside the table is plain text (as a picture it would be
+            // an empty box hiding what a peer wrote between the brackets), and
+            // reading goes on from its next character, since a code or a link
+            // may start inside the brackets.
             if (!assetPath.isEmpty()) {
                 appendPlain(spans, QStringView(text).sliced(plainFrom, position - plainFrom));
                 spans.append({SpecialTextSpan::Kind::Emoji, code, assetPath});

@@ -65,7 +65,8 @@ QString ChatSpecialTextSpanBuilder::textOf(const QTextDocument &document)
             const QTextFragment fragment = it.fragment();
             const QTextCharFormat format = fragment.charFormat();
             if (format.isImageFormat() && format.hasProperty(kEmojiCodeProperty)) {
-                // Adjacent equal images share a fragment: one U+FFFC each.
+                // Neighbouring pictures of one code share a fragment, one
+                // character each.
                 const QString code = format.property(kEmojiCodeProperty).toString();
                 for (int i = 0; i < fragment.length(); ++i)
                     text += code;

@@ -13,35 +13,38 @@ class QTextDocument;
 
 namespace zelko {
 
-// Cuts a UrlMarker-marked text into SpecialTextSpans (plain, link, emoji)
-// for MessageRowDelegate and the composer's input. Links are drawn blue and
-// hand their URL to the LinkAction on a click; emoji are kEmojiSize squares.
-// Codes outside the emoji table stay plain text (SpecialTextReader).
+// Reads a message text, its links marked by UrlMarker::markUrls, into the
+// spans a message row paints: plain text, links and emoji pictures. A link is
+// blue, and a click on it calls the LinkAction with its URL; a picture is
+// kEmojiSize pixels square. insertInto() writes the same spans into a
+// QTextDocument.
 class ChatSpecialTextSpanBuilder
 {
 public:
     using LinkAction = std::function<void(const QString &url)>;
     static constexpr int kEmojiSize = 40;
-    // QTextImageFormat property carrying the emoji code, read back by textOf().
+    // Where an emoji picture in a QTextDocument keeps its code, so that the
+    // text can be read back (textOf(), the composer's input).
     static constexpr int kEmojiCodeProperty = QTextFormat::UserProperty + 1;
 
     explicit ChatSpecialTextSpanBuilder(LinkAction onLink = {}) : m_onLink(std::move(onLink)) {}
 
-    // Spans of `markedText` (output of UrlMarker::markUrls); neighbouring
-    // plain spans are joined.
+    // The spans of `markedText`. Neighbouring plain text comes as one span,
+    // and a bracketed code with no picture is plain text.
     static QList<SpecialTextSpan> build(const QString &markedText);
 
-    // Clipboard text of one span: the bare URL for a link, `text` otherwise.
+    // What copying a span gives: a link's URL without its markers, otherwise
+    // the span's text (for an emoji, its code).
     static QString copyTextOf(const SpecialTextSpan &span);
 
-    // Writes the spans of `markedText` at `cursor`: plain spans in `format`,
-    // links as blue anchors, emoji as images tagged with kEmojiCodeProperty.
+    // Writes the spans of `markedText` at `cursor`: plain text in `format`,
+    // links as blue anchors, emoji as pictures that keep their code.
     static void insertInto(QTextCursor &cursor, const QString &markedText, const QTextCharFormat &format = {});
-    // Inverse of insertInto(): the document's text with each emoji image
-    // replaced by its code.
+    // The text of a document that insertInto() filled, each picture read
+    // back as its code.
     static QString textOf(const QTextDocument &document);
 
-    // Calls the LinkAction given to the constructor, if any.
+    // Hands `url` to the LinkAction, if there is one.
     void activateLink(const QString &url) const
     {
         if (m_onLink)

@@ -18,8 +18,8 @@ namespace {
 
 constexpr qreal kEmoji = ChatSpecialTextSpanBuilder::kEmojiSize;
 
-// Scaled emoji pixmaps, cached per asset and device pixel ratio for the
-// life of the process.
+// An emoji's picture at kEmoji pixels, scaled once per asset and pixel ratio
+// and kept for the life of the process.
 const QPixmap &emojiPicture(const QString &assetPath, qreal dpr)
 {
     static QHash<QString, QPixmap> pictures;
@@ -102,16 +102,16 @@ void SpecialTextLayout::addText(SpecialTextSpan::Kind kind, const QString &text,
     const QStringList hardLines = text.split(u'\n');
     for (qsizetype l = 0; l < hardLines.size(); ++l) {
         if (l > 0) {
-            // Zero-width piece so the "\n" is part of the copy text.
+            // A zero-width piece keeps the line break in the copy text.
             place(kind, QStringLiteral("\n"), extra, 0);
             newLine();
         }
         const QString &segment = hardLines.at(l);
         if (segment.isEmpty())
             continue;
-        // Mid-line (after an emoji or an earlier span): if the segment's first
-        // word does not fit in the remaining width, wrap before it rather than
-        // let QTextLayout split it.
+        // The line already holds a picture or another span: a first word too
+        // wide for the rest of it moves to the next line whole instead of
+        // being split.
         if (m_x > 0) {
             QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, segment);
             qsizetype end = breaks.toNextBoundary();
@@ -121,7 +121,8 @@ void SpecialTextLayout::addText(SpecialTextSpan::Kind kind, const QString &text,
             if (m_x + QFontMetricsF(m_font).horizontalAdvance(firstWord) > m_maxWidth)
                 newLine();
         }
-        // One QTextLayout per segment; WrapAtWordBoundaryOrAnywhere.
+        // The segment is shaped once. QTextLayout wraps it between words, and
+        // between characters only for a word wider than the line.
         QTextLayout lines(segment, m_font);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -14,12 +14,13 @@ class QPainter;
 
 namespace zelko {
 
-// Lines of SpecialTextSpans fitted to `maxWidth`, kept for repeated drawing
-// and hit testing. Text wraps with QTextLayout (word boundaries, or anywhere
-// for an over-long word); "\n" forces a break; a line holding an emoji is
-// kEmojiSize tall. Offsets index the copy text, i.e. the concatenation of
-// ChatSpecialTextSpanBuilder::copyTextOf() over the spans, so selections
-// map straight to clipboard text.
+// One message text laid out at a width, built once and then used for every
+// paint and hit test. Text wraps between words, and inside a word only when
+// the word is wider than the line; "\n" starts a new line; a line with an
+// emoji picture is as tall as the picture. Positions count characters of the
+// copy text (plain text, link URLs, emoji codes; see
+// ChatSpecialTextSpanBuilder::copyTextOf()), so a selection copies what it
+// covers and never a link marker.
 class SpecialTextLayout
 {
 public:
