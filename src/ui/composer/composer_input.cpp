@@ -20,19 +20,6 @@ namespace {
 constexpr int kCodeProperty = ChatSpecialTextSpanBuilder::kEmojiCodeProperty;
 const QString kEmojiScheme = QStringLiteral("emoji");
 
-// Row of each code of the emoji table: names the code's picture resource.
-const QHash<QString, int> &emojiRows()
-{
-    static const QHash<QString, int> rows = [] {
-        QHash<QString, int> result;
-        const QList<EmojiEntry> &table = EmojiManager::emojiTable();
-        for (int i = 0; i < table.size(); ++i)
-            result.insert(table.at(i).code, i);
-        return result;
-    }();
-    return rows;
-}
-
 } // namespace
 
 ComposerInput::ComposerInput(QWidget *parent) : QTextEdit(parent)
@@ -116,7 +103,7 @@ void ComposerInput::rebuild(const QList<SpecialTextSpan> &spans)
             continue;
         }
         QTextImageFormat picture;
-        picture.setName(kEmojiScheme + u':' + QString::number(emojiRows().value(span.text, -1)));
+        picture.setName(kEmojiScheme + u':' + span.content); // the asset path
         picture.setWidth(kEmojiSide);
         picture.setHeight(kEmojiSide);
         picture.setVerticalAlignment(QTextCharFormat::AlignBottom);
@@ -178,21 +165,20 @@ QVariant ComposerInput::loadResource(int type, const QUrl &name)
 {
     if (type != QTextDocument::ImageResource || name.scheme() != kEmojiScheme)
         return QTextEdit::loadResource(type, name);
-    static QHash<int, QPixmap> pictures;
-    const int row = name.path().toInt();
-    auto it = pictures.find(row);
+    // Scaled once per asset and pixel ratio, for every composer.
+    static QHash<QString, QPixmap> pictures;
+    const QString assetPath = name.path();
+    const qreal ratio = devicePixelRatioF();
+    const QString key = assetPath + u'@' + QString::number(ratio);
+    auto it = pictures.find(key);
     if (it == pictures.end()) {
-        const QList<EmojiEntry> &table = EmojiManager::emojiTable();
-        QPixmap picture;
-        if (row >= 0 && row < table.size())
-            picture.load(EmojiManager::resourcePath(table.at(row).assetPath));
-        const qreal ratio = devicePixelRatioF();
+        QPixmap picture(EmojiManager::resourcePath(assetPath)); // only the program's own resources
         if (!picture.isNull()) {
             picture = picture.scaled(QSize(kEmojiSide, kEmojiSide) * ratio, Qt::KeepAspectRatio,
                                      Qt::SmoothTransformation);
             picture.setDevicePixelRatio(ratio);
         }
-        it = pictures.insert(row, picture);
+        it = pictures.insert(key, picture);
     }
     return *it;
 }
