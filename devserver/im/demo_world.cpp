@@ -160,13 +160,16 @@ class Seeder
 public:
     explicit Seeder(ImService &service) : m_service(service), m_now(QDateTime::currentSecsSinceEpoch()) {}
 
-    // Stores `content` from `sender` to a user or the team group, dated `minutesAgo`.
-    std::optional<StoredMessage> post(const QString &sender, const QString &to, ImMessage content, int minutesAgo)
+    // Stores `content` from `sender` to a user or a group, dated `minutesAgo` (each
+    // conversation's messages are posted oldest first, so times follow the stored order).
+    std::optional<StoredMessage> post(const QString &sender, const QString &to, ImMessage content, int minutesAgo,
+                                      const QString &bundleId = {})
     {
         StoredMessage message;
         message.sender = sender;
         (to.startsWith(u"@TGS#"_s) ? message.groupID : message.receiver) = to;
         message.content = content;
+        message.bundleId = bundleId;
         auto stored = MessageDelivery(m_service).deliver(message);
         if (stored) {
             stored->timestamp = m_now - qint64(minutesAgo) * 60;
@@ -265,12 +268,7 @@ bool seedHistory(ImService &service)
             merged.mergerElem = ImMergerElem{u"林晓和陈伟的聊天记录"_s,
                                              {u"陈伟: [图片]"_s, u"林晓: 十点，在三楼会议室 [TUIEmoji_Ok]"_s,
                                               u"林晓: 收到，设计稿很漂亮 [TUIEmoji_Like]"_s}};
-            StoredMessage message;
-            message.sender = kLin;
-            message.receiver = kWang;
-            message.content = merged;
-            message.bundleId = bundle;
-            MessageDelivery(service).deliver(message);
+            seed.post(kLin, kWang, merged, 25, bundle);
         }
     }
     seed.text(kWang, kLin, u"看到了，评审定在十点 [TUIEmoji_Ok]"_s, 20);

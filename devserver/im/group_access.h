@@ -59,6 +59,24 @@ inline std::variant<CallerInGroup, ImReply> callerIn(const GroupStore &groups, c
     return caller;
 }
 
+// Why `user` may not post to the group now (a message, or a pin which every
+// member hears of), or none: no live group 1003, not a member, muted, or an
+// ordinary member while the group is all-muted 1006.
+inline std::optional<ImReply> refuseGroupSend(const GroupStore &groups, const QString &groupId, const QString &user)
+{
+    const auto group = groups.group(groupId);
+    if (!group || group->dismissed)
+        return ImReply::fail(ImCode::InvalidArguments, QStringLiteral("no such group"));
+    const auto member = groups.member(groupId, user, user);
+    if (!member)
+        return ImReply::fail(ImCode::PermissionDenied, QStringLiteral("you are not a member of this group"));
+    if (member->muteUntil > 0)
+        return ImReply::fail(ImCode::PermissionDenied, QStringLiteral("you are muted in this group"));
+    if (group->allMuted && member->role == ImMemberRole::Member)
+        return ImReply::fail(ImCode::PermissionDenied, QStringLiteral("the group is muted"));
+    return std::nullopt;
+}
+
 // Sends `event` to every member of the group and to `alsoTo` (people who just
 // left), the data made for each receiver (briefs carry the viewer's remarks).
 inline void pushToGroup(ImService &service, const QString &groupId, const QString &event,

@@ -4,6 +4,7 @@
 // muting and name cards. Every rule is checked before anything changes; each
 // change posts its group tips message and tells the members.
 
+#include "friend_store.h"
 #include "group_access.h"
 #include "group_application_store.h"
 #include "im_modules.h"
@@ -160,8 +161,12 @@ ImReply inviteUsers(ImService &service, const QString &user, const QJsonObject &
     for (const QString &id : *ids) {
         if (!directory.exists(id))
             return invalid(u"no such user: "_s + id);
-        if (!groups.role(*groupId, id))
-            newcomers.append(id);
+        if (groups.role(*groupId, id))
+            continue;
+        // Nobody is brought into a group by someone they blocked.
+        if (isBlocked(service.database(), id, user))
+            return ImReply::fail(ImCode::Blocked, u"this user does not accept you in a group: "_s + id);
+        newcomers.append(id);
     }
     if (newcomers.isEmpty())
         return ImReply::fail(ImCode::AlreadyInGroup, u"everyone invited is a member already"_s);

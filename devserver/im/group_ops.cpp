@@ -2,6 +2,7 @@
 // conversation) and the reads of groups and members. Membership changes are
 // in group_member_ops.cpp, settings and applications in group_info_ops.cpp.
 
+#include "friend_store.h"
 #include "group_store.h"
 #include "im_modules.h"
 #include "im_request_args.h"
@@ -82,6 +83,9 @@ ImReply createGroup(ImService &service, const QString &creator, const QJsonObjec
             return invalid(u"no such user: "_s + member.userID);
         if (seen.contains(member.userID))
             continue;
+        // Nobody is put in a group with someone they blocked.
+        if (isBlocked(service.database(), member.userID, creator))
+            return ImReply::fail(ImCode::Blocked, u"this user does not accept you in a group: "_s + member.userID);
         seen.insert(member.userID);
         member.role = member.role == ImMemberRole::Admin ? ImMemberRole::Admin : ImMemberRole::Member;
         members.append(member);

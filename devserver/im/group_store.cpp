@@ -75,6 +75,16 @@ void GroupStore::createSchema(ImService &service)
         custom_info TEXT NOT NULL DEFAULT '{}',
         PRIMARY KEY (group_id, user_id)))"_s);
     service.exec(u"CREATE INDEX IF NOT EXISTS im_group_members_by_user ON im_group_members (user_id)"_s);
+    // The times a user was out of a group after having been in it: the group's
+    // messages stored after `left_after_row` and up to `back_after_row` (NULL
+    // while still out) are not theirs to read.
+    service.exec(uR"(CREATE TABLE IF NOT EXISTS im_group_absences (
+        group_id TEXT NOT NULL,
+        user_id TEXT NOT NULL,
+        left_after_row INTEGER NOT NULL,
+        back_after_row INTEGER))"_s);
+    service.exec(
+        u"CREATE INDEX IF NOT EXISTS im_group_absences_by_member ON im_group_absences (group_id, user_id)"_s);
 }
 
 std::optional<GroupStore::Group> GroupStore::group(const QString &groupId) const
@@ -268,16 +278,26 @@ std::optional<qint64> GroupStore::nextSequence(const QString &groupId)
 
 bool GroupStore::addMember(const QString &groupId, const QString &userId, int role, qint64 now)
 {
+    // A former member who comes back reads the group again from the messages stored from now on.
     QSqlQuery q(m_db);
-    return runSql(q, u"INSERT INTO im_group_members (group_id, user_id, role, join_time) VALUES (?,?,?,?)"_s,
+    return runSql(q,
+                  u"UPDATE im_group_absences SET back_after_row = (SELECT COALESCE(MAX(row), 0) FROM im_messages)"
+                  u" WHERE group_id = ? AND user_id = ? AND back_after_row IS NULL"_s,
+                  {groupId, userId}, "end a member's absence") &&
+           runSql(q, u"INSERT INTO im_group_members (group_id, user_id, role, join_time) VALUES (?,?,?,?)"_s,
                   {groupId, userId, role, now}, "add a group member");
 }
 
 bool GroupStore::removeMember(const QString &groupId, const QString &userId)
 {
+    // What is stored from now on is not the former member's to read.
     QSqlQuery q(m_db);
     return runSql(q, u"DELETE FROM im_group_members WHERE group_id = ? AND user_id = ?"_s, {groupId, userId},
-                  "remove a group member");
+                  "remove a group member") &&
+           runSql(q,
+                  u"INSERT INTO im_group_absences (group_id, user_id, left_after_row)"
+                  u" SELECT ?, ?, COALESCE(MAX(row), 0) FROM im_messages"_s,
+                  {groupId, userId}, "record a member's leaving");
 }
 
 bool GroupStore::setRole(const QString &groupId, const QString &userId, int role)

@@ -64,7 +64,10 @@ public:
     std::optional<qint64> nextSequence(const QString &groupId);
 
     // --- changes (each false on storage failure)
+    // A former member comes back: the group's messages stored while they were
+    // out stay hidden from them (`im_group_absences`).
     bool addMember(const QString &groupId, const QString &userId, int role, qint64 now);
+    // The member leaves (quit or removed): messages stored afterwards are hidden from them.
     bool removeMember(const QString &groupId, const QString &userId);
     bool setRole(const QString &groupId, const QString &userId, int role);
     // The owner becomes an ordinary member, `newOwner` the owner.

@@ -40,20 +40,21 @@ struct IdListArg
     bool ok() const { return !refusal; }
 };
 
-// Reads the argument `name` of `args`: an array of texts with at most
-// kMaxIdsPerRequest entries (counted before repeats are dropped). Missing,
-// not an array, an entry that is not a text, or too many entries: 1003.
-inline IdListArg readIdListArg(const QJsonObject &args, QLatin1StringView name)
+// Reads the argument `name` of `args`: an array of texts with at most `cap`
+// entries, counted as sent (before repeats are dropped, so a list of one ID
+// repeated past the cap is refused too). Missing, not an array, an entry that
+// is not a text, or too many entries: 1003.
+inline IdListArg readIdListArg(const QJsonObject &args, QLatin1StringView name, qsizetype cap = kMaxIdsPerRequest)
 {
     const QJsonValue value = args.value(name);
     if (!value.isArray())
         return {{}, ImReply::fail(ImCode::InvalidArguments, QString(name) + QStringLiteral(" must be a list of IDs"))};
     const QJsonArray array = value.toArray();
-    if (array.size() > kMaxIdsPerRequest)
+    if (array.size() > cap)
         return {{}, ImReply::fail(ImCode::InvalidArguments, QStringLiteral("%1 holds %2 IDs; at most %3 are allowed")
                                                                 .arg(QString(name))
                                                                 .arg(array.size())
-                                                                .arg(kMaxIdsPerRequest))};
+                                                                .arg(cap))};
     IdListArg read;
     QSet<QString> seen;
     seen.reserve(array.size());

@@ -53,26 +53,15 @@ inline std::optional<bool> flagArg(const QJsonObject &args, QLatin1StringView ke
     return v.toBool();
 }
 
-// A list of non-empty texts, repeats dropped (first kept), at most `cap` after that.
+// An ID list read by readIdListArg() (at most `cap` entries as sent, repeats
+// then dropped, first kept) whose entries must not be empty.
 inline std::optional<QStringList> idListArg(const QJsonObject &args, QLatin1StringView key,
                                             qsizetype cap = kMaxIdsPerRequest)
 {
-    const QJsonValue v = args.value(key);
-    if (!v.isArray())
+    IdListArg read = readIdListArg(args, key, cap);
+    if (!read.ok() || read.ids.contains(QString()))
         return std::nullopt;
-    QStringList ids;
-    QSet<QString> seen;
-    for (const QJsonValue &entry : v.toArray()) {
-        if (!entry.isString() || entry.toString().isEmpty())
-            return std::nullopt;
-        if (!seen.contains(entry.toString())) {
-            seen.insert(entry.toString());
-            ids.append(entry.toString());
-        }
-        if (ids.size() > cap)
-            return std::nullopt;
-    }
-    return ids;
+    return std::move(read.ids);
 }
 
 } // namespace zelko::devserver

@@ -113,9 +113,6 @@ bool MessageDelivery::revoke(const StoredMessage &message, const QString &revoke
     MessageStore messages(m_service);
     if (!messages.setRevoked(message, revokerId))
         return false;
-    StoredMessage revoked = message;
-    revoked.status = ImMessageStatus::Revoked;
-    revoked.revoker = revokerId;
     ConversationStore conversations(m_service);
     GroupStore groups(m_service);
     for (const QString &user : _participants(message)) {

@@ -3,7 +3,7 @@
 // local notices kept only in the caller's copy of a group history.
 
 #include "conversation_store.h"
-#include "group_store.h"
+#include "group_access.h"
 #include "im_modules.h"
 #include "im_request_args.h"
 #include "im_service.h"
@@ -120,12 +120,9 @@ ImReply pin(ImService &service, const QString &user, const QJsonObject &args)
     if (!groupId || !id || !args.value("isPinned"_L1).isBool())
         return invalid(u"groupID, msgID and isPinned are required"_s);
     const bool pinned = args.value("isPinned"_L1).toBool();
-    GroupStore groups(service);
-    const auto group = groups.group(*groupId);
-    if (!group || group->dismissed)
-        return invalid(u"no such group"_s);
-    if (!groups.role(*groupId, user))
-        return ImReply::fail(ImCode::PermissionDenied, u"you are not a member of this group"_s);
+    // Pinning posts tips to every member: refused to whoever may not send there now.
+    if (auto refusal = refuseGroupSend(GroupStore(service), *groupId, user))
+        return *refusal;
     MessageStore messages(service);
     const auto message = messages.byId(*id);
     if (!message || message->groupID != *groupId || !message->localOwner.isEmpty() ||
@@ -234,7 +231,7 @@ void installMessageEditOps(ImService &service)
             MessageStore messages(service);
             QJsonArray list;
             for (const QString &id : std::as_const(ids)) {
-                if (const auto m = messages.byId(id))
+                if (const auto m = messages.byId(id); m && !messages.storedWhileAbsent(*m, session.userId()))
                     list.append(messages.render(*m, session.userId()).toJson());
             }
             return ImReply::ok(list);

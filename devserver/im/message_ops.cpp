@@ -3,7 +3,7 @@
 
 #include "backend/upload_store.h"
 #include "friend_store.h"
-#include "group_store.h"
+#include "group_access.h"
 #include "im_modules.h"
 #include "im_request_args.h"
 #include "im_service.h"
@@ -25,6 +25,8 @@ namespace {
 constexpr int kMaxHistoryPage = 100;
 // Most summary lines of a merged forward.
 constexpr qsizetype kMaxMergeSummaryLines = 3;
+// Most messages one merged forward carries (counted as sent).
+constexpr qsizetype kMaxMergedMessages = 100;
 
 ImReply invalid(const QString &desc)
 {
@@ -147,13 +149,15 @@ void installCreateOps(ImService &service)
         ImMessage content = MessageStore::contentOf(source->content);
         content.groupAtUserList.clear();
         content.cloudCustomData.clear();
+        // The original's local paths name files on its sender's device.
+        MessageStore::clearLocalPaths(content);
         return answerCreated(service, session.userId(), content, source->bundleId);
     });
 
     // Stored copies of the included messages, with their senders, travel with every
     // sent copy of the merged message, so any receiver can open them.
     service.registerOp(u"createMergerMessage"_s, loggedIn, [&service](ImSession &session, const QJsonObject &args) {
-        const auto ids = idListArg(args, "msgIDList"_L1);
+        const auto ids = idListArg(args, "msgIDList"_L1, kMaxMergedMessages);
         const auto title = textArg(args, "title"_L1);
         if (!ids || ids->isEmpty() || !title || !args.value("abstractList"_L1).isArray())
             return invalid(u"msgIDList (1 to 100 IDs), title and abstractList are required"_s);
@@ -173,6 +177,7 @@ void installCreateOps(ImService &service)
                 return invalid(u"no such message to forward: "_s + id);
             ImMessage item = messages.render(*source, source->sender);
             item.friendRemark.clear();
+            MessageStore::clearLocalPaths(item);
             items.append(item);
         }
         const QString bundleId = MessageStore::newMessageId();
@@ -188,23 +193,6 @@ void installCreateOps(ImService &service)
     registerUpload(service, u"createFileMessage"_s, MediaUpload::Kind::File, 1);
     registerUpload(service, u"createVideoMessage"_s, MediaUpload::Kind::Video, 2);
     registerUpload(service, u"createSoundMessage"_s, MediaUpload::Kind::Sound, 1);
-}
-
-// Why `user` may not send to the group now, or none.
-std::optional<ImReply> refuseGroupSend(ImService &service, const QString &groupId, const QString &user)
-{
-    GroupStore groups(service);
-    const auto group = groups.group(groupId);
-    if (!group || group->dismissed)
-        return invalid(u"no such group"_s);
-    const auto member = groups.member(groupId, user, user);
-    if (!member)
-        return ImReply::fail(ImCode::PermissionDenied, u"you are not a member of this group"_s);
-    if (member->muteUntil > 0)
-        return ImReply::fail(ImCode::PermissionDenied, u"you are muted in this group"_s);
-    if (group->allMuted && member->role == ImMemberRole::Member)
-        return ImReply::fail(ImCode::PermissionDenied, u"the group is muted"_s);
-    return std::nullopt;
 }
 
 ImReply send(ImService &service, const QString &sender, const QJsonObject &args)
@@ -240,7 +228,7 @@ ImReply send(ImService &service, const QString &sender, const QJsonObject &args)
         message.receiver = *receiver;
         message.content.groupAtUserList.clear();
     } else {
-        if (auto refusal = refuseGroupSend(service, *groupId, sender))
+        if (auto refusal = refuseGroupSend(GroupStore(service), *groupId, sender))
             return *refusal;
         message.groupID = *groupId;
     }

@@ -67,6 +67,29 @@ QString keyOf(const StoredMessage &m)
     return m.isGroup() ? groupKey(m.groupID) : c2cKey(m.sender, m.receiver);
 }
 
+// A person named by a stored group tips message: the user ID and public
+// profile only. Friend remarks are each viewer's own and name cards change;
+// every client puts in its own names when it shows the tips.
+ImGroupMemberBrief tipsPerson(const ImGroupMemberBrief &brief)
+{
+    ImGroupMemberBrief person;
+    person.userID = brief.userID;
+    person.nickName = brief.nickName;
+    person.faceUrl = brief.faceUrl;
+    return person;
+}
+
+ImMessage storedContent(const ImMessage &message)
+{
+    ImMessage content = MessageStore::contentOf(message);
+    if (content.groupTipsElem) {
+        content.groupTipsElem->opMember = tipsPerson(content.groupTipsElem->opMember);
+        for (ImGroupMemberBrief &person : content.groupTipsElem->memberList)
+            person = tipsPerson(person);
+    }
+    return content;
+}
+
 // The text searched for a message: only text elements are searched.
 QString searchTextOf(const ImMessage &content)
 {
@@ -192,12 +215,13 @@ std::optional<CreatedMessage> MessageStore::created(const QString &owner, const 
 
 bool MessageStore::insert(StoredMessage &m)
 {
+    m.content = storedContent(m.content);
     QSqlQuery q(m_db);
     if (!runSql(q,
                 u"INSERT INTO im_messages (msg_id, conv_key, group_id, sender, receiver, seq, timestamp, elem_type, "
                 u"search_text, body, status, local_owner, bundle_id) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"_s,
                 {m.msgID, keyOf(m), m.groupID, m.sender, m.receiver, m.seq, m.timestamp, m.content.elemType,
-                 searchTextOf(m.content), toText(contentOf(m.content).toJson()), m.status, m.localOwner, m.bundleId},
+                 searchTextOf(m.content), toText(m.content.toJson()), m.status, m.localOwner, m.bundleId},
                 "store a message"))
         return false;
     m.row = q.lastInsertId().toLongLong();
@@ -239,18 +263,64 @@ std::optional<StoredMessage> MessageStore::byRow(qint64 row) const
     return messageFrom(q);
 }
 
+ImMessage MessageStore::revokedContent(const ImMessage &content)
+{
+    // The same kind of message with every element emptied: no text, data, URL,
+    // path or name is left, and no mentions or custom data.
+    ImMessage blank;
+    blank.elemType = content.elemType;
+    const auto empty = [](const auto &element, auto &into) {
+        if (element)
+            into.emplace();
+    };
+    empty(content.textElem, blank.textElem);
+    empty(content.customElem, blank.customElem);
+    empty(content.imageElem, blank.imageElem);
+    empty(content.soundElem, blank.soundElem);
+    empty(content.videoElem, blank.videoElem);
+    empty(content.fileElem, blank.fileElem);
+    empty(content.locationElem, blank.locationElem);
+    empty(content.faceElem, blank.faceElem);
+    empty(content.mergerElem, blank.mergerElem);
+    return blank;
+}
+
 bool MessageStore::setRevoked(const StoredMessage &message, const QString &revoker)
 {
+    // Only who revoked it and when it was sent stay; the merged copies it
+    // carried no longer open through it.
     QSqlQuery q(m_db);
-    return runSql(q, u"UPDATE im_messages SET status = ?, revoker = ? WHERE row = ?"_s,
-                  {ImMessageStatus::Revoked, revoker, message.row}, "revoke a message");
+    return runSql(q,
+                  u"UPDATE im_messages SET status = ?, revoker = ?, body = ?, search_text = '', bundle_id = ''"
+                  u" WHERE row = ?"_s,
+                  {ImMessageStatus::Revoked, revoker, toText(revokedContent(message.content).toJson()), message.row},
+                  "revoke a message");
 }
 
 QString MessageStore::_conversationCondition() const
 {
-    // Joined with the viewer's conversation row `c`: cleared rows, deletions and other users' notices are out.
+    // Joined with the viewer's conversation row `c`: cleared rows, deletions, other users' notices
+    // and a group's messages stored while the viewer was out of it are out.
     return u" m.row > c.cleared_row AND (m.local_owner = '' OR m.local_owner = c.owner_id)"
-           u" AND NOT EXISTS (SELECT 1 FROM im_hidden_messages h WHERE h.user_id = c.owner_id AND h.msg_id = m.msg_id)"_s;
+           u" AND NOT EXISTS (SELECT 1 FROM im_hidden_messages h WHERE h.user_id = c.owner_id AND h.msg_id = m.msg_id)"
+           u" AND NOT "_s +
+           _absentCondition(u"c.owner_id"_s);
+}
+
+QString MessageStore::_absentCondition(const QString &user)
+{
+    // The viewer's own local notices stay theirs.
+    return u"(m.local_owner = '' AND EXISTS (SELECT 1 FROM im_group_absences a WHERE a.group_id = m.group_id"
+           u" AND a.user_id = "_s +
+           user + u" AND m.row > a.left_after_row AND (a.back_after_row IS NULL OR m.row <= a.back_after_row)))"_s;
+}
+
+bool MessageStore::storedWhileAbsent(const StoredMessage &message, const QString &user) const
+{
+    QSqlQuery q(m_db);
+    return runSql(q, u"SELECT 1 FROM im_messages m WHERE m.row = ? AND "_s + _absentCondition(u"?"_s),
+                  {message.row, user}, "check a member's absence") &&
+           q.next();
 }
 
 bool MessageStore::isVisibleTo(const StoredMessage &message, const QString &user) const

@@ -62,14 +62,22 @@ public:
     std::optional<QString> saveCreated(const QString &owner, const ImMessage &content, const QString &bundleId);
     std::optional<CreatedMessage> created(const QString &owner, const QString &msgId) const;
 
-    // Stores `message` (its row is set). False on storage failure.
+    // Stores `message` (its row is set; the people named by group tips keep only
+    // their ID and public profile). False on storage failure.
     bool insert(StoredMessage &message);
     std::optional<StoredMessage> byId(const QString &msgId) const;
     std::optional<StoredMessage> bySequence(const QString &groupId, qint64 seq) const;
     std::optional<StoredMessage> byRow(qint64 row) const;
+    // Marks the message revoked by `revoker` and blanks its stored content (revokedContent()).
     bool setRevoked(const StoredMessage &message, const QString &revoker);
+    // What is kept of a revoked message's content: its kind, every element empty.
+    static ImMessage revokedContent(const ImMessage &content);
 
-    // Whether `user` sees the message in their history (not deleted, not cleared, own notice).
+    // Whether the group message was stored while `user` was out of the group (after leaving
+    // it, before coming back): such messages are not theirs to read anywhere.
+    bool storedWhileAbsent(const StoredMessage &message, const QString &user) const;
+    // Whether `user` sees the message in their history (not deleted, not cleared, own notice,
+    // not stored while they were out of the group).
     bool isVisibleTo(const StoredMessage &message, const QString &user) const;
     // The message as `viewer` sees it: sender profile, the viewer's remark, name card, revoker.
     ImMessage render(const StoredMessage &message, const QString &viewer) const;
@@ -99,6 +107,8 @@ public:
 
 private:
     QString _conversationCondition() const;
+    // SQL true when the message `m` was stored while `user` (an SQL expression) was out of its group.
+    static QString _absentCondition(const QString &user);
     bool _canOpen(const QString &user, const QString &bundleId, QSet<QString> &visited, int depth) const;
 
     QSqlDatabase m_db;

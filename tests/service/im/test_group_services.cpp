@@ -414,6 +414,8 @@ private slots:
                 QVERIFY(waitUntil([&] { return events->ids.contains(said.msgID); }));
         }
         QCOMPARE(history(speaker, kTeamGroup).first().status == ImMessageStatus::Revoked, allowed);
+        // A revoked message keeps no text for anyone.
+        QCOMPARE(history(speaker, kTeamGroup).first().textElem.value_or(ImTextElem{}).text.isEmpty(), allowed);
         QCOMPARE(QCoro::waitFor(actor->apiService().getGroupBanList(kTeamGroup)).has_value(), allowed);
         for (size_t i = 0; i < clients.size(); ++i) {
             clients[i]->imSdk().removeMessageListener(heard[i].get());

@@ -1,7 +1,8 @@
 // The demo world of `--seed demo` on a live stand-in: the demo users have
 // conversations with a history of every message kind whose media are served,
-// two groups with history (one of 林晓's, one where she is a member), and the
-// demo peer answers (typing first).
+// two groups with history (one of 林晓's, one where she is a member), each
+// conversation dated in the order it is stored, and the demo peer answers
+// (typing first).
 
 #include "im_chat_support.h"
 
@@ -98,6 +99,28 @@ private slots:
                                          [](const ImMessage &m) { return m.elemType == ImElemType::Merger; });
         QVERIFY(merged != withWang.data.cend());
         QCOMPARE(QCoro::waitFor(lin->sdk->downloadMergerMessage(*merged)).data.size(), 3);
+    }
+
+    // Every seeded conversation is dated in the order it is stored: its
+    // history (newest first) never shows a later time below an earlier one.
+    void demoHistoriesAreDatedInStoredOrder()
+    {
+        for (const QString &user : {Lin, Chen, QStringLiteral("demo_wangfang"), Peer}) {
+            auto client = m_world.login(user);
+            QVERIFY2(client, qPrintable(user));
+            const auto page = QCoro::waitFor(client->sdk->getConversationList(QStringLiteral("0"), 100));
+            QVERIFY(page.ok());
+            QVERIFY(!page.data.conversationList.isEmpty());
+            for (const ImConversation &c : page.data.conversationList) {
+                const auto history = QCoro::waitFor(
+                    c.groupID.isEmpty() ? client->sdk->getC2CHistoryMessageList(c.userID, 100, std::nullopt)
+                                        : client->sdk->getGroupHistoryMessageList(c.groupID, 100, std::nullopt));
+                QVERIFY(history.ok());
+                for (qsizetype i = 1; i < history.data.size(); ++i)
+                    QVERIFY2(history.data[i - 1].timestamp >= history.data[i].timestamp,
+                             qPrintable(QStringLiteral("%1 in %2: message %3").arg(user, c.conversationID).arg(i)));
+            }
+        }
     }
 
     void theDemoPeerAnswersWithTypingFirst()
