@@ -417,8 +417,10 @@ void TimService::onNewMessage(const ImMessage &message)
         return;
     }
     const QString conversationID = open->conversationID;
-    if (m_chat.messages)
+    if (m_chat.messages) {
         m_chat.messages().messageListProvider().insertMessage(message);
+        m_chat.messages().putOwnRemarksInTips({message});
+    }
     if (m_chat.sessions)
         m_chat.sessions().cleanSessionUnreadCount(conversationID);
 }

@@ -98,6 +98,8 @@ QCoro::Task<std::optional<QList<ImMessage>>> TimMessageService::_historyPage(boo
         m_messageList.initMessageList(page);
     else
         m_messageList.addMessageList(page);
+    if (page)
+        putOwnRemarksInTips(*page);
     if (page && page->isEmpty()) {
         m_noMoreHistory = true;
         co_return page;
@@ -199,7 +201,53 @@ QCoro::Task<void> TimMessageService::getHistoryMessageList(QString groupID, QStr
         m_historyList.initMessageList(result.data);
     else
         m_historyList.addMessageList(result.data);
+    putOwnRemarksInTips(result.data, true);
     m_historyLastMessage.set(result.data.isEmpty() ? QString() : result.data.last().msgID);
+}
+
+QCoro::Task<void> TimMessageService::putOwnRemarksInTips(QList<ImMessage> messages, bool historyDialog)
+{
+    QStringList named;
+    for (const ImMessage &m : std::as_const(messages)) {
+        if (!m.groupTipsElem)
+            continue;
+        for (const ImGroupMemberBrief &person : m.groupTipsElem->memberList + QList{m.groupTipsElem->opMember}) {
+            if (!person.userID.isEmpty() && !named.contains(person.userID))
+                named.append(person.userID);
+        }
+    }
+    if (named.isEmpty())
+        co_return;
+    QPointer<TimMessageService> self(this);
+    const ImResultOf<QList<ImFriendInfoResult>> friends = co_await m_sdk.getFriendsInfo(named);
+    if (!self || !friends.ok())
+        co_return;
+    QHash<QString, QString> remarks;
+    for (const ImFriendInfoResult &result : friends.data) {
+        if (!result.friendInfo.friendRemark.isEmpty())
+            remarks.insert(result.friendInfo.userID, result.friendInfo.friendRemark);
+    }
+    if (remarks.isEmpty())
+        co_return;
+    MessageListNotifier &list = historyDialog ? m_historyList : m_messageList;
+    for (ImMessage m : std::as_const(messages)) {
+        if (!m.groupTipsElem)
+            continue;
+        bool changed = false;
+        const auto putRemark = [&](ImGroupMemberBrief &person) {
+            const QString remark = remarks.value(person.userID);
+            if (!remark.isEmpty() && person.friendRemark != remark) {
+                person.friendRemark = remark;
+                changed = true;
+            }
+        };
+        putRemark(m.groupTipsElem->opMember);
+        for (ImGroupMemberBrief &person : m.groupTipsElem->memberList)
+            putRemark(person);
+        // A row no longer listed (another conversation was opened) is left alone.
+        if (changed)
+            list.replaceMessage(m.msgID, m);
+    }
 }
 
 // --- other operations ------------------------------------------------------

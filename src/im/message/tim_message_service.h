@@ -72,6 +72,12 @@ public:
     // --- history dialog
     QCoro::Task<void> getHistoryMessageList(QString groupID, QString userID, std::optional<QString> lastMsgID);
 
+    // Group tips name people by user ID and profile only. This user's own
+    // remarks for them are read from the friendship records and put into the
+    // rows of the tips among `messages` (the history dialog's rows when
+    // `historyDialog`, else the main list's), which then show those names.
+    QCoro::Task<void> putOwnRemarksInTips(QList<ImMessage> messages, bool historyDialog = false);
+
     // --- sending (each resolves true when every send succeeded)
     QCoro::Task<bool> sendTextMessage(QString text, QStringList atUserIds, QString groupID, QString userID);
     QCoro::Task<bool> sendPicMessage(QString path, QString groupID, QString userID);

@@ -5,6 +5,7 @@
 #include "chat_fixture.h"
 #include "dev_server_process.h"
 #include "im/app_util.h"
+#include "im/member_name.h"
 #include "im/records/custom_payloads.h"
 #include "user_sig.h"
 
@@ -506,6 +507,48 @@ private slots:
         QCOMPARE(b->messages->pinedMessageListProvider().value().first().msgID, message.msgID);
         QCOMPARE(QCoro::waitFor(a->messages->pinGroupMessage(group, false, message)), 0);
         QVERIFY(a->messages->pinedMessageListProvider().value().isEmpty());
+    }
+
+    // Group tips name people by ID and profile; each reader's rows name them
+    // by that reader's own remarks (林晓 calls 赵磊 "运维老赵", 陈伟 keeps none),
+    // in the opened chat, on a new tips message and in the history dialog.
+    void groupTipsShowTheReadersOwnRemarks()
+    {
+        auto a = signIn(alice);
+        auto b = signIn(bob);
+        QVERIFY(a && b);
+        const QString group = createGroup(*b, {alice});
+        QVERIFY(!group.isEmpty());
+        ImGroupInfo info;
+        info.groupID = group;
+        // The names the newest tips row shows for the people it names.
+        const auto tipsNames = [](const QList<MessageData> &rows) {
+            QStringList names;
+            if (!rows.isEmpty() && rows.first().message.groupTipsElem) {
+                for (const ImGroupMemberBrief &person : rows.first().message.groupTipsElem->memberList)
+                    names.append(getName(person));
+            }
+            return names;
+        };
+        // Both have the group open (its creation tips shown) when 赵磊 is invited.
+        for (ChatClient *client : {a.get(), b.get()}) {
+            client->sessions->startChatSession(std::nullopt, info);
+            QTRY_VERIFY_WITH_TIMEOUT(!tipsNames(client->messages->messageListProvider().value()).isEmpty(), kWaitMs);
+        }
+        QVERIFY(QCoro::waitFor(b->sdk.inviteUserToGroup(group, {dave})).ok());
+        QTRY_COMPARE_WITH_TIMEOUT(tipsNames(a->messages->messageListProvider().value()), QStringList{u"运维老赵"_s},
+                                  kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!tipsNames(b->messages->messageListProvider().value()).isEmpty(), kWaitMs);
+        QVERIFY(tipsNames(b->messages->messageListProvider().value()) != QStringList{u"运维老赵"_s});
+
+        // Opened again (a first page) and in the history dialog.
+        a->sessions->startChatSession(userInfo(bob), std::nullopt);
+        a->sessions->startChatSession(std::nullopt, info);
+        QTRY_COMPARE_WITH_TIMEOUT(tipsNames(a->messages->messageListProvider().value()), QStringList{u"运维老赵"_s},
+                                  kWaitMs);
+        QCoro::waitFor(a->messages->getHistoryMessageList(group, {}, std::nullopt));
+        QTRY_COMPARE_WITH_TIMEOUT(tipsNames(a->messages->historyMessageProvider().value()), QStringList{u"运维老赵"_s},
+                                  kWaitMs);
     }
 
     void searchFindsConversationsThatArrivedLater()
