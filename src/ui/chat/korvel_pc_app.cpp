@@ -187,7 +187,8 @@ void KorvelPcApp::refresh()
     facts.conversation = *open;
     if (group && m_sources.groupRemark)
         facts.groupRemark = m_sources.groupRemark(open->groupID);
-    if (m_sources.groupInfo)
+    // The group record of another conversation is not this one's.
+    if (m_sources.groupInfo && m_sources.groupInfo->value() && m_sources.groupInfo->value()->groupID == open->groupID)
         facts.groupInfo = m_sources.groupInfo->value();
     const QMap<QString, ImUserStatus> &statuses = m_sources.userStatus.value();
     if (const auto it = statuses.constFind(open->userID); it != statuses.cend())
