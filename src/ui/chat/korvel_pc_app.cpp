@@ -58,7 +58,12 @@ KorvelPcApp::Sources KorvelPcApp::sourcesOf(AppContext &context)
     Sources sources{context.timMessageService(), context.currentConversationProvider(),
                     context.timService().inputtingProvider(), context.userStatusProvider()};
     AppContext *ctx = &context;
+    // Own messages are those of the user signed in to the IM service (the
+    // account's chat_id; the login record's while the IM login is pending).
     sources.selfUserId = [ctx] {
+        const QString imUser = ctx->timService().loggedInUser();
+        if (!imUser.isEmpty())
+            return imUser;
         const LoginState &state = ctx->loginProvider().value();
         return state.data ? state.data->userInfo.chatId : QString();
     };
