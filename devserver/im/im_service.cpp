@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QWebSocket>
@@ -59,6 +60,38 @@ void ImService::installTestHooks()
                               const QString op = request.query().queryItemValue(QStringLiteral("op"));
                               return QHttpServerResponse(QJsonObject{{QStringLiteral("count"), m_requestCounts.value(op)}});
                           });
+    // Late answers: the answers of an operation (for one group, or any) go
+    // out `ms` later, computed when the request arrived; ms 0 disarms.
+    m_server.http().route(QStringLiteral("/_test/im-delay"), QHttpServerRequest::Method::Post,
+                          [this](const QHttpServerRequest &request) {
+                              if (!isLoopbackPeer(request))
+                                  return QHttpServerResponse(QHttpServerResponder::StatusCode::Forbidden);
+                              const QJsonObject spec = QJsonDocument::fromJson(request.body()).object();
+                              const QString op = spec.value(QStringLiteral("op")).toString();
+                              const int ms = spec.value(QStringLiteral("ms")).toInt(-1);
+                              if (op.isEmpty() || ms < 0 || ms > 120000)
+                                  return QHttpServerResponse(QHttpServerResponder::StatusCode::BadRequest);
+                              const QPair<QString, QString> key(op, spec.value(QStringLiteral("groupID")).toString());
+                              if (ms == 0)
+                                  m_testDelays.remove(key);
+                              else
+                                  m_testDelays.insert(key, ms);
+                              return QHttpServerResponse(QJsonObject{{QStringLiteral("ok"), true}});
+                          });
+}
+
+int ImService::_testDelayOf(const QString &op, const QJsonObject &args) const
+{
+    if (m_testDelays.isEmpty())
+        return 0;
+    QStringList groups = {args.value(QStringLiteral("groupID")).toString()};
+    for (const QJsonValue &id : args.value(QStringLiteral("groupIDList")).toArray())
+        groups.append(id.toString());
+    for (const QString &group : std::as_const(groups)) {
+        if (const int ms = m_testDelays.value(QPair<QString, QString>(op, group)); ms > 0)
+            return ms;
+    }
+    return m_testDelays.value(QPair<QString, QString>(op, QString()));
 }
 
 ImService::~ImService()
@@ -216,6 +249,13 @@ void ImService::_handleFrame(ImSession &session, const QString &text)
         return;
     }
     const ImReply reply = found->handler(session, args.toObject());
+    if (const int delay = _testDelayOf(op.toString(), args.toObject()); delay > 0) {
+        QTimer::singleShot(delay, this, [target = QPointer<ImSession>(&session), id, reply] {
+            if (target)
+                target->sendReply(id, reply.code, reply.desc, reply.data);
+        });
+        return;
+    }
     session.sendReply(id, reply.code, reply.desc, reply.data);
 }
 

@@ -94,6 +94,8 @@ private:
     void _onSocket(QWebSocket *socket);
     void _handleFrame(ImSession &session, const QString &text);
     void installTestHooks();
+    // The test delay armed for this request's answer, in ms; 0 for none.
+    int _testDelayOf(const QString &op, const QJsonObject &args) const;
 
     struct Operation
     {
@@ -108,6 +110,7 @@ private:
     QList<ImSession *> m_sessions;
     quint64 m_nextSessionNumber = 1;
     QHash<QString, int> m_requestCounts; // per operation, with the test hooks on
+    QHash<QPair<QString, QString>, int> m_testDelays; // (op, group ID or "") -> ms, with the test hooks on
 };
 
 } // namespace zelko::devserver

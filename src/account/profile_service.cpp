@@ -249,7 +249,7 @@ QCoro::Task<std::optional<QString>> ProfileService::saveGroupNotice(QString grou
     QPointer<ProfileService> self(this);
     const std::optional<QString> result = co_await m_api.apiChatSaveGroupNotificationPost(groupId, content);
     if (self && m_groupHooks.setGroupNotice)
-        m_groupHooks.setGroupNotice(content);
+        m_groupHooks.setGroupNotice(groupId, content);
     co_return result;
 }
 
@@ -258,7 +258,7 @@ QCoro::Task<void> ProfileService::getGroupNotice(QString groupId)
     QPointer<ProfileService> self(this);
     const std::optional<QString> notice = co_await m_api.apiChatGroupNotificationGet(groupId);
     if (self && m_groupHooks.setGroupNotice)
-        m_groupHooks.setGroupNotice(notice);
+        m_groupHooks.setGroupNotice(groupId, notice);
 }
 
 } // namespace zelko

@@ -34,12 +34,13 @@ public:
     using Result = backend::ApiResult<T>;
 
     // What this service needs of the group service: the group face update and
-    // the open group's notice text (`groupNoticeCountProvider`). Unset hooks:
-    // a group avatar change reports false, notice texts go nowhere.
+    // the open group's notice text (`groupNoticeCountProvider`; a text for a
+    // group no longer open is the hook's to drop). Unset hooks: a group avatar
+    // change reports false, notice texts go nowhere.
     struct GroupHooks
     {
         std::function<QCoro::Task<bool>(QString groupId, QString groupType, QString faceUrl)> editGroupInfoFaceUrl;
-        std::function<void(const std::optional<QString> &notice)> setGroupNotice;
+        std::function<void(const QString &groupId, const std::optional<QString> &notice)> setGroupNotice;
     };
 
     // Shown when the backend refuses a password change without a message.

@@ -5,6 +5,7 @@
 #include "account/profile_service.h"
 #include "account/storage_service.h"
 #include "backend/api_service_with_logging.h"
+#include "im/conversation/conversation_drafts.h"
 #include "im/friend/tim_friend_group_service.h"
 #include "im/friend/tim_friend_service.h"
 #include "im/group/tim_group_service.h"
@@ -158,6 +159,11 @@ TimMessageService &AppContext::timMessageService()
     });
 }
 
+ConversationDrafts &AppContext::conversationDrafts()
+{
+    return lazy(m_conversationDrafts, [] { return std::make_unique<ConversationDrafts>(); });
+}
+
 State<std::optional<ImMessage>> &AppContext::replyMessageProvider()
 {
     return lazy(m_replyMessageProvider, [] { return std::make_unique<State<std::optional<ImMessage>>>(); });
@@ -217,8 +223,10 @@ ProfileService &AppContext::profileProvider()
         hooks.editGroupInfoFaceUrl = [this](QString groupID, QString groupType, QString faceUrl) {
             return timGroupService().editGroupInfoFaceUrl(std::move(groupID), std::move(groupType), std::move(faceUrl));
         };
-        hooks.setGroupNotice = [this](const std::optional<QString> &notice) {
-            timGroupService().groupNoticeCountProvider().set(notice);
+        hooks.setGroupNotice = [this](const QString &groupId, const std::optional<QString> &notice) {
+            const std::optional<ImConversation> &open = currentConversationProvider().value();
+            if (open && open->groupID == groupId)
+                timGroupService().groupNoticeCountProvider().set(notice);
         };
         profile->setGroupHooks(std::move(hooks));
         return profile;
@@ -243,6 +251,10 @@ TimGroupService &AppContext::timGroupService()
             storageService().saveGroupRemark(groupID, remark);
         };
         hooks.refreshConversations = [this] { timSessionService().onConversationChanged({}); };
+        hooks.showsGroup = [this](const QString &groupID) {
+            const std::optional<ImConversation> &open = currentConversationProvider().value();
+            return !open || open->groupID == groupID;
+        };
         return std::make_unique<TimGroupService>(imSdk(), std::move(hooks),
                                                  timSessionService().searchGroupFriendProvider());
     });

@@ -14,6 +14,7 @@ namespace zelko {
 
 class ApiServiceWithLogging;
 class AuthService;
+class ConversationDrafts;
 class FileCache;
 class ImSdk;
 class NetworkTestNotifier;
@@ -78,6 +79,8 @@ public:
     TimMessageService &timMessageService();
     TimSendMsgBodyService &timSendMsgBodyService();
     State<std::optional<ImMessage>> &replyMessageProvider();
+    // What was typed and not sent, per conversation (the composer's and the conversation rows').
+    ConversationDrafts &conversationDrafts();
     // The backend after login: profile changes, devices, complaints, group notices and bans.
     ProfileService &profileProvider();
     // The main layout's shown module (0 chats, 1 contacts, 2 consulting, 3
@@ -116,6 +119,7 @@ private:
     std::unique_ptr<TimUserService> m_timUserService;
     // Destroyed before the SDK and the IM core (they hold no pointers to these).
     std::unique_ptr<State<std::optional<ImMessage>>> m_replyMessageProvider;
+    std::unique_ptr<ConversationDrafts> m_conversationDrafts;
     std::unique_ptr<TimSessionService> m_timSessionService;
     std::unique_ptr<TimMessageService> m_timMessageService;
     // The composer's service is made and deleted in app_context_composer.cpp

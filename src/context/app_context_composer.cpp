@@ -11,8 +11,10 @@ namespace zelko {
 TimSendMsgBodyService &AppContext::timSendMsgBodyService()
 {
     if (!m_timSendMsgBodyService) {
+        TimSendMsgBodyService::Options options;
+        options.drafts = &conversationDrafts();
         m_timSendMsgBodyService = {new TimSendMsgBodyService(timMessageService(), currentConversationProvider(),
-                                                             replyMessageProvider(), TimSendMsgBodyService::Options{}),
+                                                             replyMessageProvider(), options),
                                    [](TimSendMsgBodyService *service) { delete service; }};
         m_resetComposer = [this] { m_timSendMsgBodyService->reset(); };
     }

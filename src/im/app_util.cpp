@@ -4,6 +4,7 @@
 #include "common/logging.h"
 #include "common/url_marker.h"
 #include "im/records/custom_payloads.h"
+#include "im/records/message_rows.h"
 #include "platform/file_cache.h"
 
 #include <QClipboard>
@@ -41,6 +42,9 @@ QString AppUtil::messageToText(const std::optional<ImMessage> &message)
 
 QString AppUtil::messageToText(const ImMessage &message)
 {
+    // A revoked message is never quoted, summarised or copied by its content.
+    if (isRevoked(message))
+        return QStringLiteral("消息已撤回");
     switch (message.elemType) {
     case ImElemType::Text:
         return message.textElem ? EmojiManager::createLocalizedStringFromEmojiCodes(message.textElem->text)

@@ -31,8 +31,13 @@ TimSendMsgBodyService::TimSendMsgBodyService(TimMessageService &messages,
                                              State<std::optional<ImMessage>> &replyMessage, Options options,
                                              QObject *parent)
     : QObject(parent), m_messages(messages), m_current(currentConversation), m_reply(replyMessage),
-      m_options(std::move(options))
+      m_options(std::move(options)), m_drafts(m_options.drafts ? *m_options.drafts : m_ownDrafts)
 {
+    if (const std::optional<ImConversation> &open = m_current.value())
+        m_draftOwner = open->conversationID;
+    connect(&m_current, &StateSignals::changed, this, &TimSendMsgBodyService::_showDraftOfOpen);
+    connect(&m_textField, &StateSignals::changed, this, &TimSendMsgBodyService::_keepDraft);
+    connect(&m_reply, &StateSignals::changed, this, &TimSendMsgBodyService::_keepDraft);
     m_tick.setInterval(m_options.tickMs);
     connect(&m_tick, &QTimer::timeout, this, [this] {
         const int seconds = m_recordDuration.value() + 1;
@@ -51,6 +56,26 @@ QString TimSendMsgBodyService::_tempPath(const QString &prefix, const QString &s
 }
 
 // --- text ------------------------------------------------------------------
+
+void TimSendMsgBodyService::_keepDraft()
+{
+    if (!m_loadingDraft)
+        m_drafts.setDraft(m_draftOwner, ComposerDraft{m_textField.value(), m_reply.value()});
+}
+
+void TimSendMsgBodyService::_showDraftOfOpen()
+{
+    const std::optional<ImConversation> &open = m_current.value();
+    const QString id = open ? open->conversationID : QString();
+    if (id == m_draftOwner)
+        return;
+    m_draftOwner = id;
+    const ComposerDraft draft = m_drafts.draftOf(id).value_or(ComposerDraft{});
+    m_loadingDraft = true;
+    m_textField.set(draft.text);
+    m_reply.set(draft.reply);
+    m_loadingDraft = false;
+}
 
 void TimSendMsgBodyService::reply(const std::optional<ImMessage> &message)
 {
@@ -223,8 +248,12 @@ void TimSendMsgBodyService::reset()
 {
     if (m_recorder && m_recorder->isRecording())
         cancelRecording();
+    m_loadingDraft = true;
     m_reply.set(std::nullopt);
     m_controller.reset();
+    m_loadingDraft = false;
+    m_drafts.clear();
+    m_draftOwner = m_current.value() ? m_current.value()->conversationID : QString();
     m_recordDuration.set(0);
     m_showEditText.set(true);
     m_dbLevel.set(0.0);

@@ -3,6 +3,7 @@
 #include "common/state.h"
 #include "im/composer/mention_info.h"
 #include "im/composer/mention_text_editing_controller.h"
+#include "im/conversation/conversation_drafts.h"
 #include "im/records/im_types.h"
 #include "media/media.h"
 
@@ -20,7 +21,9 @@ class TimMessageService;
 
 // What the chat window's composer works on: the text with its mentions, the
 // reply target, voice recording with its level and duration, and picked
-// files sent by their kind. The composer screen draws these states and calls
+// files sent by their kind. The text and the reply belong to the open
+// conversation: each conversation keeps its own draft, and opening another
+// one shows that one's. The composer screen draws these states and calls
 // these operations; TimMessageService sends.
 class TimSendMsgBodyService : public QObject
 {
@@ -31,6 +34,9 @@ public:
         int tickMs = 1000;           // one recording second
         int maxRecordSeconds = 60;   // a recording stops and is sent at this length
         QString tempDir;             // recordings and thumbnails ("" = the system's)
+        // Where each conversation's draft is kept (shared with the
+        // conversation rows); none: the service keeps its own.
+        ConversationDrafts *drafts = nullptr;
     };
     // Opens the system file picker: the picked file's local path, none when
     // cancelled.
@@ -78,7 +84,7 @@ public:
     // video with a thumbnail, any other file). False when nothing was sent.
     QCoro::Task<bool> sendFileByKind(QString path);
 
-    // Forgets the signed-in user's composer (text, reply, recording).
+    // Forgets the signed-in user's composer (text, reply, recording, drafts).
     void reset();
 
 signals:
@@ -91,6 +97,10 @@ private:
     bool _startWith(const std::function<QString(const QString &)> &start);
     void _stopTicking();
     QString _tempPath(const QString &prefix, const QString &suffix) const;
+    // The text or the reply changed: the open conversation's draft follows.
+    void _keepDraft();
+    // Another conversation opened: its draft replaces what the composer shows.
+    void _showDraftOfOpen();
 
     TimMessageService &m_messages;
     State<std::optional<ImConversation>> &m_current;
@@ -106,6 +116,11 @@ private:
     State<bool> m_showEditText{true};
     State<ComposerText> m_textField;
     MentionTextEditingController m_controller{m_textField};
+
+    ConversationDrafts m_ownDrafts;
+    ConversationDrafts &m_drafts;
+    QString m_draftOwner;   // the conversation whose draft the composer shows
+    bool m_loadingDraft = false;
 };
 
 } // namespace zelko

@@ -184,18 +184,19 @@ void TimFriendGroupService::checkFriendGroupIsSelected(const QString &name)
 {
     const QList<FriendInfo> friends = friendsOf(name);
     const bool all = std::all_of(friends.begin(), friends.end(), [](const FriendInfo &f) { return f.isSelected; });
-    m_groupList.isSelected(name, all);
+    m_groupList.isSelected(name, all && !friends.isEmpty());
     _recount();
 }
 
-void TimFriendGroupService::selectedFriendGroup(const QString &name, bool selected)
+void TimFriendGroupService::selectedFriendGroup(const QString &name, bool selected, const QSet<QString> &fixed)
 {
     if (QList<FriendInfo> *stored = _stored(name)) {
-        for (FriendInfo &friendInfo : *stored)
-            friendInfo.isSelected = selected;
+        for (FriendInfo &friendInfo : *stored) {
+            if (!fixed.contains(friendInfo.friendInfo.userID))
+                friendInfo.isSelected = selected;
+        }
     }
-    m_groupList.update();
-    _recount();
+    checkFriendGroupIsSelected(name);
 }
 
 void TimFriendGroupService::selectFriend(const QString &groupName, const QString &userID, bool selected)

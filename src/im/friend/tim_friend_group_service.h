@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -53,7 +54,10 @@ public:
 
     // Picker ticks.
     void checkFriendGroupIsSelected(const QString &name);
-    void selectedFriendGroup(const QString &name, bool selected);
+    // Ticks or unticks every friend of a group but those in `fixed` (members
+    // a picker shows as already present); then the group's flag and the
+    // selection are brought up to date.
+    void selectedFriendGroup(const QString &name, bool selected, const QSet<QString> &fixed = {});
     void resetSelectedFriendCount();
     // Ticks one friend of a group (the picker's row click); then the group's
     // flag and the selection are brought up to date.

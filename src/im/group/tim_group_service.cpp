@@ -57,7 +57,8 @@ QCoro::Task<std::optional<ImGroupInfo>> TimGroupService::getGroupInfo(QString gr
     // An unknown group answers an entry with a failure code: that is no group.
     if (answer.ok() && !answer.data.isEmpty() && answer.data.first().resultCode == ImCode::Ok)
         info = answer.data.first().info;
-    m_groupInfo.set(info);
+    if (_shows(groupID))
+        m_groupInfo.set(info);
     co_return info;
 }
 
@@ -73,6 +74,8 @@ QCoro::Task<void> TimGroupService::getGroupMembers(QString groupID)
         if (page.ok())
             grid.append(page.data.memberInfoList);
     }
+    if (!_shows(groupID))
+        co_return;
     if (grid.size() > kSettingGridSize)
         grid.resize(kSettingGridSize);
     m_settingMembers.set(grid);
@@ -94,7 +97,7 @@ QCoro::Task<void> TimGroupService::getGroupMyselfInfo(QString groupID)
     const int generation = m_generation;
     const QStringList ids{me};
     const ImResultOf<QList<ImGroupMember>> answer = co_await m_sdk.getGroupMembersInfo(groupID, ids);
-    if (!self || generation != m_generation)
+    if (!self || generation != m_generation || !_shows(groupID))
         co_return;
     m_myself.set(answer.ok() && !answer.data.isEmpty() ? std::optional(answer.data.first()) : std::nullopt);
 }
@@ -116,7 +119,8 @@ QCoro::Task<void> TimGroupService::getGroupAllMembers(QString groupID)
             members.append(GroupMemberInfo{false, member, PinYinUtil::getFirstLetter(getName(member))});
         nextSeq = page.data.nextSeq.isEmpty() ? u"0"_s : page.data.nextSeq;
     } while (nextSeq != u"0"_s);
-    m_allMembers.setGroupMemberList(members);
+    if (_shows(groupID))
+        m_allMembers.setGroupMemberList(members);
 }
 
 QCoro::Task<QList<ImGroupMember>> TimGroupService::getGroupHeadMembers(QString groupID)
@@ -129,8 +133,15 @@ void TimGroupService::onConversationOpened(const ImConversation &conversation)
 {
     if (conversation.type != ImConversationType::Group || conversation.groupID.isEmpty())
         return;
-    // A group with unread messages may have changed: nothing stale shows meanwhile.
-    if (conversation.unreadCount > 0)
+    // Another group's states never show for this one, and a group with
+    // unread messages may have changed: nothing stale shows meanwhile.
+    const std::optional<ImGroupInfo> &shown = m_groupInfo.value();
+    if (!shown || shown->groupID != conversation.groupID) {
+        m_settingMembers.set({});
+        m_myself.set(std::nullopt);
+        m_allMembers.reset();
+    }
+    if (conversation.unreadCount > 0 || (shown && shown->groupID != conversation.groupID))
         m_groupInfo.set(std::nullopt);
     getGroupMembers(conversation.groupID);
     getGroupAllMembers(conversation.groupID);

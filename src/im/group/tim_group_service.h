@@ -44,6 +44,9 @@ public:
         std::function<void(const QString &groupID, const QString &remark)> saveGroupRemark;
         // The conversation rows and headers pick up a changed remark.
         std::function<void()> refreshConversations;
+        // Whether the open group's states may show `groupID`'s: no conversation
+        // or that group's is open. Unset: always.
+        std::function<bool(const QString &groupID)> showsGroup;
     };
 
     // Most members the settings grid shows.
@@ -136,6 +139,8 @@ private:
     QCoro::Task<bool> _editGroupInfo(ImGroupInfoChange change);
     QCoro::Task<void> _handleApplication(ImGroupApplication application, bool accept);
     QString _openGroupType(const QString &groupID) const;
+    // An answer for a group whose conversation is no longer open is dropped.
+    bool _shows(const QString &groupID) const { return !m_hooks.showsGroup || m_hooks.showsGroup(groupID); }
 
     ImSdk &m_sdk;
     Hooks m_hooks;

@@ -80,13 +80,20 @@ void MessageListNotifier::revokeMessage(const std::optional<QString> &msgID)
     if (!msgID)
         return;
     QList<MessageData> rows = value();
+    bool changed = false;
     for (MessageData &row : rows) {
         if (row.message.msgID == *msgID) {
             row.message.displayStatus = ImMessageStatus::Revoked;
-            set(std::move(rows));
-            return;
+            changed = true;
+        }
+        // A reply's quote of it is revoked with it.
+        if (row.quotedMessage && row.quotedMessage->msgID == *msgID) {
+            row.quotedMessage->displayStatus = ImMessageStatus::Revoked;
+            changed = true;
         }
     }
+    if (changed)
+        set(std::move(rows));
 }
 
 void MessageListNotifier::deleteMessage(const std::optional<MessageData> &row)

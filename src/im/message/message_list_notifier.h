@@ -26,7 +26,7 @@ public:
     void addMessageList(const std::optional<QList<ImMessage>> &messages);
     // Puts a new message on top.
     void insertMessage(const std::optional<ImMessage> &message);
-    // Marks the first row with that message ID revoked.
+    // Marks the rows with that message ID revoked, and the quotes of it in replies.
     void revokeMessage(const std::optional<QString> &msgID);
     // Drops that row (matched by message ID, else by content), or every
     // selected row when none.

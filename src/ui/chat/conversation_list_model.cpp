@@ -1,10 +1,12 @@
 #include "ui/chat/conversation_list_model.h"
 
+#include "common/emoji_manager.h"
 #include "common/time_utils.h"
 #include "im/app_util.h"
+#include "im/records/message_rows.h"
+#include "ui/chat/message_texts.h"
 
 #include <QDateTime>
-#include <QMimeData>
 
 namespace zelko {
 
@@ -17,12 +19,20 @@ int mentionKind(const ImConversation &conversation)
     return conversation.groupAtInfoList.last().atType;
 }
 
-QString summary(const ImConversation &conversation)
+QString summary(const ImConversation &conversation, const QString &selfUserId)
 {
-    const QString text = AppUtil::messageToText(conversation.lastMessage);
+    const std::optional<ImMessage> &last = conversation.lastMessage;
+    const bool own = last && (last->sender.isEmpty() || last->sender == selfUserId);
+    const QString text = last && isRevoked(*last) ? MessageTexts::revoked(*last, own, !conversation.groupID.isEmpty())
+                                                  : AppUtil::messageToText(last);
     if (ConversationId::isCollapsedChats(conversation.conversationID))
         return conversation.customData + QStringLiteral(": ") + text;
     return text;
+}
+
+QString draftSummary(const ComposerDraft &draft)
+{
+    return EmojiManager::createLocalizedStringFromEmojiCodes(draft.text.text).simplified();
 }
 
 QString time(const ImConversation &conversation)
@@ -191,6 +201,34 @@ QList<int> ConversationListModel::changedRoles(const ZelkoConversation &before, 
     return roles;
 }
 
+void ConversationListModel::setDrafts(const ConversationDrafts *drafts)
+{
+    if (m_drafts)
+        disconnect(m_drafts, nullptr, this, nullptr);
+    m_drafts = drafts;
+    if (!drafts)
+        return;
+    connect(drafts, &ConversationDrafts::draftChanged, this, [this](const QString &conversationID) {
+        const int row = rowOf(conversationID);
+        if (row >= 0)
+            emit dataChanged(index(row), index(row), {SummaryRole, DraftRole, Qt::AccessibleTextRole, RowRole});
+    });
+}
+
+std::optional<ComposerDraft> ConversationListModel::draftOf(const ZelkoConversation &row) const
+{
+    if (!m_drafts || row.isFolder())
+        return std::nullopt;
+    return m_drafts->draftOf(row.conversation.conversationID);
+}
+
+QString ConversationListModel::summaryOf(const ZelkoConversation &row) const
+{
+    if (const std::optional<ComposerDraft> draft = draftOf(row))
+        return ConversationRowText::kDraftMarker + ConversationRowText::draftSummary(*draft);
+    return ConversationRowText::summary(row.conversation, m_selfUserId ? m_selfUserId() : QString());
+}
+
 QString ConversationListModel::accessibleText(const ZelkoConversation &row) const
 {
     const ImConversation &c = row.conversation;
@@ -204,7 +242,7 @@ QString ConversationListModel::accessibleText(const ZelkoConversation &row) cons
         parts << QStringLiteral("[有人@我]");
     if (mention == 2 || mention == 3)
         parts << QStringLiteral("[@所有人]");
-    QString summary = ConversationRowText::summary(c);
+    QString summary = summaryOf(row);
     if (row.latestMemberName && !row.latestMemberName->isEmpty())
         summary = *row.latestMemberName + QStringLiteral(": ") + summary;
     if (!summary.isEmpty())
@@ -234,7 +272,9 @@ QVariant ConversationListModel::data(const QModelIndex &index, int role) const
     case ConversationIdRole:
         return c.conversationID;
     case SummaryRole:
-        return ConversationRowText::summary(c);
+        return summaryOf(row);
+    case DraftRole:
+        return draftOf(row).has_value();
     case TimeRole:
         return ConversationRowText::time(c);
     case UnreadRole:
@@ -262,26 +302,7 @@ QVariant ConversationListModel::data(const QModelIndex &index, int role) const
 
 Qt::ItemFlags ConversationListModel::flags(const QModelIndex &index) const
 {
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (m_draggable)
-        flags |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
-    return flags;
-}
-
-QStringList ConversationListModel::mimeTypes() const
-{
-    return {kMimeType};
-}
-
-QMimeData *ConversationListModel::mimeData(const QModelIndexList &indexes) const
-{
-    if (indexes.isEmpty())
-        return nullptr;
-    auto *mime = new QMimeData;
-    mime->setData(kMimeType, indexes.first().data(ConversationIdRole).toString().toUtf8());
-    return mime;
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
 } // namespace zelko

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "im/conversation/conversation_drafts.h"
 #include "im/records/conversation_rows.h"
 
 #include <QAbstractListModel>
@@ -13,9 +14,14 @@ namespace zelko {
 namespace ConversationRowText {
 // Mention kind of the last pending mention: 0 none, 1 me, 2 everyone, 3 both.
 int mentionKind(const ImConversation &conversation);
-// The summary line: the last message as one line; the collapsed-chats entry
-// puts its custom data and ": " in front.
-QString summary(const ImConversation &conversation);
+// The summary line: the last message as one line (a revoked one as its revoke
+// notice; `selfUserId` revoked "你"); the collapsed-chats entry puts its
+// custom data and ": " in front.
+QString summary(const ImConversation &conversation, const QString &selfUserId = {});
+// The marker in front of a draft summary.
+inline const QString kDraftMarker = QStringLiteral("[草稿]");
+// A draft as one summary line (emoji as their names), without the marker.
+QString draftSummary(const ComposerDraft &draft);
 // The time label of the last message (timestamp 0 when there is none).
 QString time(const ImConversation &conversation);
 } // namespace ConversationRowText
@@ -44,9 +50,8 @@ public:
         FolderRole,            // bool: a folder row
         LatestMemberNameRole,  // folder rows: the most recent member's show name
         RowRole,               // the whole ZelkoConversation
+        DraftRole,             // bool: the summary is a draft (it starts with the draft marker)
     };
-
-    static inline const QString kMimeType = QStringLiteral("application/x-zelko-conversation-id");
 
     // `nameOf` gives a row's name (a group's local remark, else its show name).
     explicit ConversationListModel(std::function<QString(const ImConversation &)> nameOf, QObject *parent = nullptr);
@@ -57,16 +62,15 @@ public:
     // The row index of a conversation ID, or -1.
     int rowOf(const QString &conversationID) const;
     const ZelkoConversation &rowAt(int row) const;
-    // Whether rows can be dragged (the main list) or not (the folder panel).
-    void setDraggable(bool draggable) { m_draggable = draggable; }
+    // A conversation with a draft shows "[草稿]" and the draft as its summary
+    // (instead of the last message's), following the drafts' changes.
+    void setDrafts(const ConversationDrafts *drafts);
+    // The signed-in user's IM user ID (for "你" in revoke notices).
+    void setSelfUserId(std::function<QString()> selfUserId) { m_selfUserId = std::move(selfUserId); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
-    QStringList mimeTypes() const override;
-    QMimeData *mimeData(const QModelIndexList &indexes) const override;
-    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
-    Qt::DropActions supportedDropActions() const override { return Qt::CopyAction; }
 
     // The text a screen reader reads for a row.
     QString accessibleText(const ZelkoConversation &row) const;
@@ -90,10 +94,15 @@ private:
     static quint64 stampOf(const ZelkoConversation &row);
     QList<int> changedRoles(const ZelkoConversation &before, const ZelkoConversation &after) const;
 
+    // The summary line of a row: its draft's, else its last message's.
+    QString summaryOf(const ZelkoConversation &row) const;
+    std::optional<ComposerDraft> draftOf(const ZelkoConversation &row) const;
+
     std::function<QString(const ImConversation &)> m_nameOf;
+    std::function<QString()> m_selfUserId;
+    const ConversationDrafts *m_drafts = nullptr;
     QList<ZelkoConversation> m_rows; // shared with the published list
     std::vector<Slot> m_slots;       // the rows in the view's order
-    bool m_draggable = true;
 };
 
 } // namespace zelko

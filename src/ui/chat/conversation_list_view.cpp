@@ -5,13 +5,16 @@
 #include "ui/chat/conversation_row_delegate.h"
 #include "ui/media/avatar_cache.h"
 
-#include <QDrag>
+#include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
-#include <QMimeData>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
+
+#include <utility>
 
 namespace zelko {
 
@@ -21,13 +24,6 @@ QColor mix(const QColor &a, const QColor &b, qreal t)
 {
     return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
                             a.blueF() + (b.blueF() - a.blueF()) * t);
-}
-
-QString draggedIdOf(const QMimeData *mime)
-{
-    if (!mime || !mime->hasFormat(ConversationListModel::kMimeType))
-        return {};
-    return QString::fromUtf8(mime->data(ConversationListModel::kMimeType));
 }
 
 } // namespace
@@ -53,17 +49,6 @@ ConversationListView::ConversationListView(ConversationListModel &model, AvatarC
     // paint it when they scroll in).
     connect(&avatars, &AvatarCache::avatarReady, viewport(), qOverload<>(&QWidget::update));
     connect(&avatars, &AvatarCache::groupHeadsReady, viewport(), qOverload<>(&QWidget::update));
-}
-
-void ConversationListView::setDragAndDrop(bool enabled)
-{
-    m_model.setDraggable(enabled);
-    setDragEnabled(enabled);
-    setAcceptDrops(enabled);
-    viewport()->setAcceptDrops(enabled);
-    setDropIndicatorShown(false);
-    setDragDropMode(enabled ? QAbstractItemView::DragDrop : QAbstractItemView::NoDragDrop);
-    setDefaultDropAction(Qt::CopyAction);
 }
 
 QString ConversationListView::keyboardId() const
@@ -147,9 +132,30 @@ void ConversationListView::setRowStates(const QString &openId, const QString &ho
     });
 }
 
+void ConversationListView::mousePressEvent(QMouseEvent *event)
+{
+    m_dragCancelled = false;
+    if (event->button() == Qt::LeftButton && m_dragRows) {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        m_pressedId = index.isValid() ? index.data(ConversationListModel::ConversationIdRole).toString() : QString();
+        m_pressedAt = event->position().toPoint();
+    }
+    QListView::mousePressEvent(event);
+}
+
 void ConversationListView::mouseMoveEvent(QMouseEvent *event)
 {
-    const QModelIndex index = indexAt(event->position().toPoint());
+    const QPoint at = event->position().toPoint();
+    if (!m_draggedId.isEmpty()) {
+        moveRowDrag(at);
+        return;
+    }
+    if (!m_pressedId.isEmpty() && (event->buttons() & Qt::LeftButton) &&
+        (at - m_pressedAt).manhattanLength() >= QApplication::startDragDistance()) {
+        beginRowDrag(m_pressedId, at);
+        return;
+    }
+    const QModelIndex index = indexAt(at);
     const QString id = index.isValid() ? index.data(ConversationListModel::ConversationIdRole).toString() : QString();
     if (id != m_lastHover) {
         m_lastHover = id;
@@ -170,13 +176,30 @@ void ConversationListView::leaveEvent(QEvent *event)
 void ConversationListView::mouseReleaseEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
+    if (!m_draggedId.isEmpty() && event->button() == Qt::LeftButton) {
+        const QString dragged = m_draggedId;
+        endRowDrag();
+        if (acceptsDrop(dragged, index))
+            emit rowDropped(dragged, index);
+        return;
+    }
+    m_pressedId.clear();
+    if (std::exchange(m_dragCancelled, false))
+        return; // the release of a cancelled drag is no click
     QListView::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && index.isValid() && m_draggedId.isEmpty())
+    if (event->button() == Qt::LeftButton && index.isValid())
         emit rowClicked(index);
 }
 
 void ConversationListView::keyPressEvent(QKeyEvent *event)
 {
+    if (!m_draggedId.isEmpty()) {
+        if (event->key() == Qt::Key_Escape) {
+            endRowDrag();
+            m_dragCancelled = true;
+        }
+        return;
+    }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) &&
         currentIndex().isValid()) {
         emit rowClicked(currentIndex());
@@ -221,16 +244,12 @@ void ConversationListView::contextMenuEvent(QContextMenuEvent *event)
         emit rowMenuRequested(index, event->globalPos());
 }
 
-void ConversationListView::startDrag(Qt::DropActions)
+void ConversationListView::beginRowDrag(const QString &conversationID, const QPoint &at)
 {
-    const QModelIndex index = currentIndex().isValid() && currentIndex() == indexAt(viewport()->mapFromGlobal(QCursor::pos()))
-                                  ? currentIndex()
-                                  : indexAt(viewport()->mapFromGlobal(QCursor::pos()));
-    if (!index.isValid())
+    const int row = m_model.rowOf(conversationID);
+    if (row < 0)
         return;
-    QMimeData *mime = m_model.mimeData({index});
-    if (!mime)
-        return;
+    const QModelIndex index = m_model.index(row);
     // The pointer carries a copy of the row on a 240 x 70 card (white at 90 %,
     // corner radius 20, soft shadow below).
     const qreal dpr = devicePixelRatioF();
@@ -253,15 +272,37 @@ void ConversationListView::startDrag(Qt::DropActions)
         painter.setOpacity(0.9);
         m_delegate->paintRow(painter, QRect(QPoint(shadow, shadow), card), index, Qt::white);
     }
-    auto *drag = new QDrag(this);
-    drag->setMimeData(mime);
-    drag->setPixmap(picture);
-    drag->setHotSpot(QPoint(shadow + 40, shadow + card.height() / 2));
-    m_draggedId = index.data(ConversationListModel::ConversationIdRole).toString();
+    // The card floats over the whole window, passing the mouse through.
+    m_dragCard = new QLabel(window());
+    m_dragCard->setObjectName(QStringLiteral("dragCard"));
+    m_dragCard->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_dragCard->setPixmap(picture);
+    m_dragCard->resize(picture.size() / dpr);
+    m_dragHotSpot = QPoint(shadow + 40, shadow + card.height() / 2);
+    m_draggedId = conversationID;
+    moveRowDrag(at);
+    m_dragCard->show();
+    m_dragCard->raise();
     updateRow(m_draggedId);
-    drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
+void ConversationListView::moveRowDrag(const QPoint &at)
+{
+    if (!m_dragCard)
+        return;
+    m_dragCard->move(viewport()->mapTo(window(), at) - m_dragHotSpot);
+    // The pointer tells whether a release here would drop.
+    viewport()->setCursor(acceptsDrop(m_draggedId, indexAt(at)) ? Qt::DragCopyCursor : Qt::ForbiddenCursor);
+}
+
+void ConversationListView::endRowDrag()
+{
     const QString dragged = m_draggedId;
     m_draggedId.clear();
+    m_pressedId.clear();
+    delete m_dragCard;
+    m_dragCard = nullptr;
+    viewport()->unsetCursor();
     updateRow(dragged);
 }
 
@@ -269,35 +310,6 @@ bool ConversationListView::acceptsDrop(const QString &draggedId, const QModelInd
 {
     return !draggedId.isEmpty() && target.isValid() &&
            target.data(ConversationListModel::ConversationIdRole).toString() != draggedId;
-}
-
-void ConversationListView::dragEnterEvent(QDragEnterEvent *event)
-{
-    if (!draggedIdOf(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void ConversationListView::dragMoveEvent(QDragMoveEvent *event)
-{
-    const QString dragged = draggedIdOf(event->mimeData());
-    if (acceptsDrop(dragged, indexAt(event->position().toPoint())))
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void ConversationListView::dropEvent(QDropEvent *event)
-{
-    const QString dragged = draggedIdOf(event->mimeData());
-    const QModelIndex target = indexAt(event->position().toPoint());
-    if (!acceptsDrop(dragged, target)) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    emit rowDropped(dragged, target);
 }
 
 } // namespace zelko

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QListView>
 
+class QLabel;
 class QVariantAnimation;
 
 namespace zelko {
@@ -17,7 +18,9 @@ class ConversationRowDelegate;
 // (under the pointer, with its menu open, or the keyboard's row while the
 // list has focus), the pinned base colour, with 200 ms fades between them.
 // It reports clicks, hover, menu requests and drops of one row onto another;
-// its owner turns them into service calls.
+// its owner turns them into service calls. A row is dragged with the mouse
+// within the list (press, move, release on another row): a card with the
+// row follows the pointer, Escape cancels.
 class ConversationListView : public QListView
 {
     Q_OBJECT
@@ -43,7 +46,7 @@ public:
     bool isDragged(const QString &conversationID) const { return !m_draggedId.isEmpty() && m_draggedId == conversationID; }
 
     // Rows can be dragged onto other rows (the main list only).
-    void setDragAndDrop(bool enabled);
+    void setDragAndDrop(bool enabled) { m_dragRows = enabled; }
     // Whether `draggedId` may be dropped on the row at `target`.
     bool acceptsDrop(const QString &draggedId, const QModelIndex &target) const;
 
@@ -54,15 +57,12 @@ signals:
     void rowDropped(const QString &draggedId, const QModelIndex &target);
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
-    void startDrag(Qt::DropActions supportedActions) override;
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dragMoveEvent(QDragMoveEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
@@ -75,6 +75,11 @@ private:
         QVariantAnimation *animation = nullptr;
     };
     QString keyboardId() const;
+    // The row drag: starts with the card at `at` (viewport coordinates),
+    // moves it, ends it (no drop).
+    void beginRowDrag(const QString &conversationID, const QPoint &at);
+    void moveRowDrag(const QPoint &at);
+    void endRowDrag();
     void updateRow(const QString &conversationID);
     // Runs `change` (which alters the row states) and fades every row whose colour it changed.
     template <typename Change>
@@ -85,7 +90,13 @@ private:
     QString m_openId;
     QString m_hoverId;
     QString m_menuId;
+    bool m_dragRows = false;
+    QString m_pressedId;  // the row the left button went down on
+    QPoint m_pressedAt;
     QString m_draggedId;
+    QLabel *m_dragCard = nullptr;
+    QPoint m_dragHotSpot;
+    bool m_dragCancelled = false; // Escape ended the drag before the release
     QString m_lastHover;
     QHash<QString, Fade> m_fades;
 };

@@ -4,6 +4,7 @@
 #include "ui/chat/conversation_list_view.h"
 #include "ui/chat/list_icons.h"
 #include "ui/components/head_view.h"
+#include "ui/theme/theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -130,7 +131,12 @@ void ConversationRowDelegate::paintRow(QPainter &painter, const QRect &rect, con
         x = drawRun(painter, x, secondLine, QStringLiteral("[有人@我]"), kMentionColour, end - x);
     if (mention == 2 || mention == 3)
         x = drawRun(painter, x, secondLine, QStringLiteral("[@所有人]"), kMentionColour, end - x);
-    drawRun(painter, x, secondLine, index.data(ConversationListModel::SummaryRole).toString(), kSummaryColour, end - x);
+    QString summary = index.data(ConversationListModel::SummaryRole).toString();
+    if (index.data(ConversationListModel::DraftRole).toBool()) {
+        x = drawRun(painter, x, secondLine, ConversationRowText::kDraftMarker, theme::draftRed(), end - x);
+        summary.remove(0, ConversationRowText::kDraftMarker.size());
+    }
+    drawRun(painter, x, secondLine, summary, kSummaryColour, end - x);
     if (muted)
         ListIcons::paintNotificationsOff(painter, QRectF(right - 14, secondLine.center().y() - 7, 14, 14), kTimeColour);
     painter.restore();

@@ -4,6 +4,7 @@
 #include "context/app_context.h"
 #include "im/conversation/session_rows.h"
 #include "im/conversation/tim_session_service.h"
+#include "im/tim_service.h"
 #include "ui/chat/conversation_list_model.h"
 #include "ui/chat/conversation_list_view.h"
 #include "ui/chat/list_icons.h"
@@ -53,6 +54,8 @@ HideSessionView::HideSessionView(AppContext &context, QWidget *parent)
             return c.showName;
         },
         this);
+    m_model->setDrafts(&context.conversationDrafts());
+    m_model->setSelfUserId([&context] { return context.timService().loggedInUser(); });
     m_list = new ConversationListView(*m_model, AvatarCache::of(context.headManager()), this);
     m_list->setDragAndDrop(false);
     m_list->setAccessibleName(tr("分组会话列表"));

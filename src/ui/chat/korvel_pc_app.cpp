@@ -58,7 +58,12 @@ KorvelPcApp::Sources KorvelPcApp::sourcesOf(AppContext &context)
     Sources sources{context.timMessageService(), context.currentConversationProvider(),
                     context.timService().inputtingProvider(), context.userStatusProvider()};
     AppContext *ctx = &context;
+    // Own messages are those of the user signed in to the IM service (the
+    // account's chat_id; the login record's while the IM login is pending).
     sources.selfUserId = [ctx] {
+        const QString imUser = ctx->timService().loggedInUser();
+        if (!imUser.isEmpty())
+            return imUser;
         const LoginState &state = ctx->loginProvider().value();
         return state.data ? state.data->userInfo.chatId : QString();
     };
@@ -187,7 +192,8 @@ void KorvelPcApp::refresh()
     facts.conversation = *open;
     if (group && m_sources.groupRemark)
         facts.groupRemark = m_sources.groupRemark(open->groupID);
-    if (m_sources.groupInfo)
+    // The group record of another conversation is not this one's.
+    if (m_sources.groupInfo && m_sources.groupInfo->value() && m_sources.groupInfo->value()->groupID == open->groupID)
         facts.groupInfo = m_sources.groupInfo->value();
     const QMap<QString, ImUserStatus> &statuses = m_sources.userStatus.value();
     if (const auto it = statuses.constFind(open->userID); it != statuses.cend())

@@ -3,6 +3,7 @@
 #include "common/time_utils.h"
 #include "im/app_util.h"
 #include "im/member_name.h"
+#include "ui/chat/message_texts.h"
 
 namespace zelko {
 
@@ -65,6 +66,12 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
         return {};
     const MessageData &row = messageAt(index.row());
     const ImMessage &message = row.message;
+    // A revoked message reads as the notice its row shows, never its text.
+    if ((role == Qt::DisplayRole || role == Qt::AccessibleTextRole) && isRevoked(message)) {
+        const bool own = message.sender.isEmpty() || message.sender == m_selfUserId;
+        return QStringLiteral("%1  %2").arg(MessageTexts::revoked(message, own, !message.groupID.isEmpty()),
+                                            timeLabel(message.timestamp));
+    }
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:

@@ -8,6 +8,7 @@
 #include "platform/file_cache.h"
 #include "ui/chat/message_list_model.h"
 #include "ui/chat/message_row_delegate.h"
+#include "ui/chat/message_texts.h"
 #include "ui/media/show_photo_dialog.h"
 #include "ui/special_text/chat_special_text_span_builder.h"
 #include "ui/special_text/special_text_layout.h"
@@ -271,6 +272,11 @@ QString MessageRowActions::copyTextOf(const MessageData &row) const
         const QString selected = selectedText();
         if (!selected.isEmpty())
             return selected;
+    }
+    if (isRevoked(row.message)) {
+        const MessageRowGeometry::Facts &facts = m_delegate.facts();
+        const bool own = row.message.sender.isEmpty() || row.message.sender == facts.selfUserId;
+        return MessageTexts::revoked(row.message, own, facts.group);
     }
     QString text;
     for (const SpecialTextSpan &span : ChatSpecialTextSpanBuilder::build(MessageRowGeometry::markedTextOf(row.message)))

@@ -114,6 +114,8 @@ MiddleSessionList::MiddleSessionList(AppContext &context, QWidget *parent)
     column->addWidget(m_connection);
 
     m_model = new ConversationListModel(rowNamer(context), this);
+    m_model->setDrafts(&context.conversationDrafts());
+    m_model->setSelfUserId([&context] { return context.timService().loggedInUser(); });
     m_list = new ConversationListView(*m_model, AvatarCache::of(context.headManager()), this);
     m_list->setDragAndDrop(true);
     column->addWidget(m_list, 1);

@@ -44,6 +44,8 @@ QVariant PickerRowsModel::data(const QModelIndex &index, int role) const
             text += QObject::tr("，已选");
         if (row.check == PickerRow::Check::Present)
             text += QObject::tr("，已在群中");
+        if (row.check == PickerRow::Check::Partial)
+            text += QObject::tr("，部分已选");
         return text;
     }
     return {};
@@ -90,7 +92,10 @@ void PickerRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         painter->setPen(QPen(on ? colour : QColor(0x9E, 0x9E, 0x9E), 1.5));
         painter->setBrush(on ? colour : Qt::transparent);
         painter->drawRoundedRect(box, 3, 3);
-        if (on) {
+        if (row.check == PickerRow::Check::Partial) {
+            painter->setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+            painter->drawLine(QPointF(box.left() + 4, box.center().y()), QPointF(box.right() - 4, box.center().y()));
+        } else if (on) {
             QPainterPath tick;
             tick.moveTo(box.left() + 3.5, box.center().y());
             tick.lineTo(box.left() + 7, box.bottom() - 4);

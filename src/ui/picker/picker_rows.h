@@ -11,7 +11,8 @@ class AvatarCache;
 // box, an avatar, a title and an optional second line.
 struct PickerRow
 {
-    enum class Check { None, Off, On, Present }; // Present: checked, grey, fixed
+    // Present: checked, grey, fixed; Partial: some of what the row stands for is checked.
+    enum class Check { None, Off, On, Present, Partial };
     bool header = false;
     Check check = Check::None;
     bool withAvatar = true;

@@ -147,9 +147,9 @@ SelectUserDialog::SelectUserDialog(AppContext &context, Options options, QWidget
         if (at.x() >= m_chosenList->viewport()->width() - 40)
             removeChosen(i.row());
     });
+    m_groups->viewport()->installEventFilter(this);
     connect(m_groups, &QListView::clicked, this, [this](const QModelIndex &i) {
-        const QPoint at = m_groups->viewport()->mapFromGlobal(QCursor::pos());
-        if (!m_options.singleChoice && at.x() < kCheckZone)
+        if (!m_options.singleChoice && m_groupPressX >= 0 && m_groupPressX < kCheckZone)
             tickGroup(i.row());
         else
             chooseGroup(i.row());
@@ -160,6 +160,7 @@ SelectUserDialog::SelectUserDialog(AppContext &context, Options options, QWidget
     TimFriendGroupService &friendGroups = context.timFriendGroupService();
     connect(&sessions.sessionListProvider(), &StateSignals::changed, this, &SelectUserDialog::refreshConversations);
     connect(&friendGroups.friendGroupListProvider(), &StateSignals::changed, this, &SelectUserDialog::refreshGroups);
+    connect(&friendGroups.selectedFriendListProvider(), &StateSignals::changed, this, &SelectUserDialog::refreshGroups);
     connect(&friendGroups.friendListForSelectProvider(), &StateSignals::changed, this,
             &SelectUserDialog::refreshFriends);
     refreshConversations();
@@ -176,6 +177,14 @@ std::optional<SelectUserDialog::Result> SelectUserDialog::ask(QWidget *parent, A
     SelectUserDialog dialog(context, options, parent);
     dialog.exec();
     return dialog.outcome();
+}
+
+bool SelectUserDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // A click on the check box column ticks the group; elsewhere it shows its friends.
+    if (watched == m_groups->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_groupPressX = static_cast<QMouseEvent *>(event)->position().toPoint().x();
+    return RoundedDialog::eventFilter(watched, event);
 }
 
 QListView *SelectUserDialog::makeList(PickerRowsModel *model, const QString &accessibleName)
@@ -260,7 +269,7 @@ void SelectUserDialog::refreshGroups()
         PickerRow row;
         row.withAvatar = false;
         if (!m_options.singleChoice)
-            row.check = groups.at(i).isSelected ? PickerRow::Check::On : PickerRow::Check::Off;
+            row.check = groupCheck(groups.at(i).name);
         row.checkColour = kGreen;
         row.title = groups.at(i).name + QStringLiteral(" (") + QString::number(groups.at(i).friendCount) + u')';
         row.tinted = i == m_chosenGroup;
@@ -352,13 +361,32 @@ void SelectUserDialog::chooseGroup(int row)
     refreshFriends();
 }
 
+PickerRow::Check SelectUserDialog::groupCheck(const QString &groupName) const
+{
+    // Friends already present are fixed: the box speaks for the others.
+    int open = 0;
+    int ticked = 0;
+    for (const FriendInfo &info : m_context.timFriendGroupService().friendsOf(groupName)) {
+        if (m_present.contains(info.friendInfo.userID))
+            continue;
+        ++open;
+        ticked += info.isSelected ? 1 : 0;
+    }
+    if (ticked == 0)
+        return PickerRow::Check::Off;
+    return ticked == open ? PickerRow::Check::On : PickerRow::Check::Partial;
+}
+
 void SelectUserDialog::tickGroup(int row)
 {
     TimFriendGroupService &service = m_context.timFriendGroupService();
     const QList<FriendGroup> &groups = service.friendGroupListProvider().value();
     if (row < 0 || row >= groups.size())
         return;
-    service.selectedFriendGroup(groups.at(row).name, !groups.at(row).isSelected);
+    // A fully ticked group is unticked; a partly or not ticked one is ticked whole.
+    const QString name = groups.at(row).name;
+    service.selectedFriendGroup(name, groupCheck(name) != PickerRow::Check::On, m_present);
+    refreshGroups();
     refreshShownFriends();
 }
 
@@ -388,6 +416,7 @@ void SelectUserDialog::tapFriend(int row)
         return;
     }
     service.selectFriend(groups.at(m_chosenGroup).name, info->friendInfo.userID, !info->isSelected);
+    refreshGroups();
     refreshShownFriends();
 }
 

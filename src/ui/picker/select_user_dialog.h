@@ -1,6 +1,7 @@
 #pragma once
 
 #include "im/records/contact_records.h"
+#include "ui/picker/picker_rows.h"
 #include "ui/dialogs/rounded_dialog.h"
 
 #include <QMap>
@@ -17,7 +18,6 @@ class QStackedWidget;
 namespace zelko {
 
 class AppContext;
-class PickerRowsModel;
 
 // The one picker of recipients and people: the conversation view (recent
 // conversations on the left, the chosen ones on the right) and the friend
@@ -66,6 +66,9 @@ public:
     void confirm();
     void goBack();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void showFriendView(bool shown);
     void refreshConversations();
@@ -73,6 +76,8 @@ private:
     void refreshGroups();
     void refreshFriends();
     void refreshShownFriends();
+    // The box of a friend group: ticked when all its friends are, partly when some are.
+    PickerRow::Check groupCheck(const QString &groupName) const;
     QString nameOf(const ImConversation &conversation) const;
     QListView *makeList(PickerRowsModel *model, const QString &accessibleName);
 
@@ -85,6 +90,7 @@ private:
     QHash<QString, qint64> m_chosenOrder;       // conversation ID -> key in m_chosen
     qint64 m_nextOrder = 0;
     int m_chosenGroup = -1;
+    int m_groupPressX = -1; // where the last press on the group list was
     int m_chosenFriend = -1;
     std::optional<Result> m_outcome;
 

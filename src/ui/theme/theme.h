@@ -18,6 +18,7 @@ inline QColor hintGrey() { return QColor(0x8C, 0x8C, 0x8C); }   // field caption
 inline QColor outlineGrey() { return QColor(0xD9, 0xD9, 0xD9); } // resting outlines
 inline QColor successGreen() { return QColor(0x52, 0xC4, 0x1A); }
 inline QColor failureRed() { return QColor(0xF5, 0x22, 0x2D); }
+inline QColor draftRed() { return QColor(0xF5, 0x22, 0x2D); } // the "[草稿]" marker of a conversation row
 
 // "Microsoft YaHei" first on Windows; elsewhere its usual stand-in
 // WenQuanYi Micro Hei, then Noto CJK.

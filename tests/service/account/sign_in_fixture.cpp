@@ -81,6 +81,15 @@ std::optional<int> imRequestCount(const DevServerProcess &server, const QString 
     return answer->value(QStringLiteral("count")).toInt();
 }
 
+bool delayImAnswers(const DevServerProcess &server, const QString &op, const QString &groupID, int ms)
+{
+    QNetworkAccessManager net;
+    QNetworkRequest request(QUrl(server.baseUrl() + QStringLiteral("/_test/im-delay")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    const QJsonObject delay{{QStringLiteral("op"), op}, {QStringLiteral("groupID"), groupID}, {QStringLiteral("ms"), ms}};
+    return send(net.post(request, QJsonDocument(delay).toJson())).has_value();
+}
+
 bool waitRestored(AuthNotifier &auth)
 {
     if (auth.isRestored())

@@ -29,6 +29,9 @@ std::optional<QString> smsCode(const DevServerProcess &server, const QString &ph
 bool injectFault(const DevServerProcess &server, const QString &path, const QString &mode, int times = 1);
 // How many requests of the IM operation `op` logged-in sessions have sent so far.
 std::optional<int> imRequestCount(const DevServerProcess &server, const QString &op);
+// The stand-in answers the IM operation `op` (for `groupID` only, unless
+// empty) `ms` later from now on; 0 answers at once again.
+bool delayImAnswers(const DevServerProcess &server, const QString &op, const QString &groupID, int ms);
 
 // Waits (bounded) until the automatic sign-in has finished.
 bool waitRestored(zelko::AuthNotifier &auth);

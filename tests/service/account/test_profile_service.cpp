@@ -463,7 +463,7 @@ private slots:
         ProfileService &profile = context->profileProvider();
         std::optional<QString> bar = u"old"_s;
         ProfileService::GroupHooks hooks;
-        hooks.setGroupNotice = [&bar](const std::optional<QString> &notice) { bar = notice; };
+        hooks.setGroupNotice = [&bar](const QString &, const std::optional<QString> &notice) { bar = notice; };
         profile.setGroupHooks(hooks);
 
         const QString notice = u"%3Cp%3E%E6%98%8E%E5%A4%A9%E5%BC%80%E4%BC%9A%3C%2Fp%3E"_s;

@@ -19,7 +19,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPushButton>
 #include <QToolButton>
 #include <QSignalSpy>
@@ -61,21 +60,27 @@ QStringList entryTexts(const QMenu &menu)
     return texts;
 }
 
-// Drops the conversation `draggedId` on the row `target` of a list view.
-bool dropOn(ConversationListView &view, const QString &draggedId, int target)
+// Drags the row `from` of a list view onto the row `to` with the mouse
+// (press, moves past the drag distance, release); true when the view
+// reported a drop. While the row is dragged, its card follows the pointer.
+bool dragOnto(ConversationListView &view, int from, int to)
 {
-    QMimeData mime;
-    mime.setData(ConversationListModel::kMimeType, draggedId.toUtf8());
-    const QPoint at = view.visualRect(view.model()->index(target, 0)).center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view.viewport(), &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view.viewport(), &move);
-    if (!move.isAccepted())
+    QSignalSpy dropped(&view, &ConversationListView::rowDropped);
+    QWidget *viewport = view.viewport();
+    const QPoint start = view.visualRect(view.model()->index(from, 0)).center();
+    const QPoint end = view.visualRect(view.model()->index(to, 0)).center();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    const QPoint step(0, (end.y() >= start.y() ? 1 : -1) * (QApplication::startDragDistance() + 2));
+    QTest::mouseMove(viewport, start + step);
+    auto *card = view.window()->findChild<QLabel *>(QStringLiteral("dragCard"));
+    const bool cardShown = card && card->isVisible();
+    QTest::mouseMove(viewport, end);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, end);
+    if (!cardShown || view.window()->findChild<QLabel *>(QStringLiteral("dragCard")))
         return false;
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view.viewport(), &drop);
-    return drop.isAccepted();
+    return dropped.size() == 1 &&
+           dropped.at(0).at(1).value<QModelIndex>().data(ConversationListModel::ConversationIdRole) ==
+               view.model()->index(to, 0).data(ConversationListModel::ConversationIdRole);
 }
 
 } // namespace
@@ -250,9 +255,10 @@ private slots:
         sessions().currentConversationProvider().set(std::nullopt);
     }
 
-    // A row dropped on a folder row joins the folder; on another conversation
-    // or on itself nothing happens. The folder opens in the panel, whose row
-    // menu has no pin entry and moves the row out of the folder.
+    // A row dragged with the mouse onto a folder row joins the folder; onto
+    // another conversation nothing happens, onto itself it is no drop, and a
+    // drag can be cancelled with Escape. The folder opens in the panel, whose
+    // row menu has no pin entry and moves the row out of the folder.
     void folderDragAndDrop()
     {
         const QString folder = QStringLiteral("工作");
@@ -260,13 +266,29 @@ private slots:
         const QString folderId = ConversationId::folder(folder);
         QTRY_VERIFY(modelRow(folderId) >= 0);
 
-        QVERIFY(!dropOn(list(), c2c(m_bob), modelRow(c2c(m_bob)))); // onto itself: refused
+        QVERIFY(!dragOnto(list(), modelRow(c2c(m_bob)), modelRow(c2c(m_bob)))); // onto itself: refused
         const QStringList before = idsOf(model());
-        QVERIFY(dropOn(list(), c2c(m_bob), modelRow(c2c(m_carol)))); // onto a conversation: nothing
+        QVERIFY(dragOnto(list(), modelRow(c2c(m_bob)), modelRow(c2c(m_carol)))); // onto a conversation: nothing
         QTest::qWait(300);
         QCOMPARE(idsOf(model()), before);
 
-        QVERIFY(dropOn(list(), c2c(m_bob), modelRow(folderId)));
+        // Escape ends a drag without a drop; the released button then clicks nothing.
+        {
+            QSignalSpy dropped(&list(), &ConversationListView::rowDropped);
+            const QPoint from = list().visualRect(model().index(modelRow(c2c(m_bob)))).center();
+            const QPoint to = list().visualRect(model().index(modelRow(folderId))).center();
+            list().setFocus();
+            QTest::mousePress(list().viewport(), Qt::LeftButton, {}, from);
+            QTest::mouseMove(list().viewport(), to);
+            QVERIFY(list().isDragged(c2c(m_bob)));
+            QTest::keyClick(&list(), Qt::Key_Escape);
+            QVERIFY(!list().isDragged(c2c(m_bob)));
+            QTest::mouseRelease(list().viewport(), Qt::LeftButton, {}, to);
+            QCOMPARE(dropped.size(), 0);
+            QVERIFY(!sessions().showHideSessionProvider().value());
+        }
+
+        QVERIFY(dragOnto(list(), modelRow(c2c(m_bob)), modelRow(folderId)));
         QTRY_COMPARE_WITH_TIMEOUT(modelRow(c2c(m_bob)), -1, 15000);
         const ZelkoConversation &folderRow = model().rowAt(modelRow(folderId));
         QCOMPARE(folderRow.members.value_or(QList<ImConversation>{}).size(), 1);

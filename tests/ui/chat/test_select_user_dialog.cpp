@@ -1,7 +1,7 @@
 // The user picker against a live stand-in: the conversation view (folders are
 // not offered, multi and single choice, removal from the chosen column), the
 // switch to the friend view and back, friend groups and friends with present
-// members, and the results of every mode.
+// members, the friend group's box, and the results of every mode.
 
 #include "chat_ui_fixture.h"
 #include "ui/picker/picker_rows.h"
@@ -201,6 +201,78 @@ private slots:
             expected.prepend(m_bob);
         expected.sort();
         QCOMPARE(chosen, expected);
+    }
+
+    // The friend group's box (clicked with the mouse in its check column)
+    // follows its friends: ticked when all are, partly when some are; a click
+    // ticks a partly or not ticked group whole and unticks a ticked one.
+    // Present members stay fixed and do not hold the box back.
+    void groupBoxTicksWholeGroup_data()
+    {
+        QTest::addColumn<bool>("bobPresent");
+        QTest::newRow("create a group") << false;
+        QTest::newRow("invite, bob already a member") << true;
+    }
+
+    void groupBoxTicksWholeGroup()
+    {
+        QFETCH(bool, bobPresent);
+        m_a->timFriendGroupService().resetSelectedFriendCount();
+        SelectUserDialog dialog(*m_a, options(QStringLiteral("创建群聊"), true, false,
+                                              bobPresent ? QStringList{m_bob} : QStringList{}));
+        dialog.resize(700, 500);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QListView &groups = *dialog.groupList();
+        const int group = rowTitled(groups, TimFriendGroupService::kDefaultFriendGroup + QStringLiteral(" (2)"));
+        QVERIFY(group >= 0);
+        const QRect groupRow = groups.visualRect(groups.model()->index(group, 0));
+        const auto clickBox = [&] {
+            QTest::mouseClick(groups.viewport(), Qt::LeftButton, {}, QPoint(20, groupRow.center().y()));
+        };
+        const auto groupSpoken = [&] { return groups.model()->index(group, 0).data(Qt::AccessibleTextRole).toString(); };
+        const auto selectedIds = [&] {
+            QStringList ids;
+            for (const FriendInfo &info : m_a->timFriendGroupService().selectedFriendListProvider().value())
+                ids << info.friendInfo.userID;
+            ids.sort();
+            return ids;
+        };
+        QStringList everyone{m_carol};
+        if (!bobPresent)
+            everyone << m_bob;
+        everyone.sort();
+
+        // A click beside the box shows the friends without ticking them.
+        QTest::mouseClick(groups.viewport(), Qt::LeftButton, {}, QPoint(groupRow.width() - 20, groupRow.center().y()));
+        QTRY_VERIFY(rowTitled(*dialog.friendList(), m_carol.toUpper()) >= 0);
+        QCOMPARE(checkOf(groups, group), PickerRow::Check::Off);
+        QVERIFY(selectedIds().isEmpty());
+
+        clickBox();
+        QCOMPARE(checkOf(groups, group), PickerRow::Check::On);
+        QVERIFY(groupSpoken().contains(QStringLiteral("已选")));
+        QCOMPARE(selectedIds(), everyone);
+        const int carol = rowTitled(*dialog.friendList(), m_carol.toUpper());
+        QCOMPARE(checkOf(*dialog.friendList(), carol), PickerRow::Check::On);
+
+        // One friend unticked: the box shows the group partly ticked (with
+        // bob present, carol was the only one left: nothing is ticked).
+        dialog.tapFriend(carol);
+        QCOMPARE(checkOf(groups, group), bobPresent ? PickerRow::Check::Off : PickerRow::Check::Partial);
+        if (!bobPresent)
+            QVERIFY(groupSpoken().contains(QStringLiteral("部分已选")));
+        clickBox();
+        QCOMPARE(checkOf(groups, group), PickerRow::Check::On);
+        QCOMPARE(selectedIds(), everyone);
+
+        clickBox();
+        QCOMPARE(checkOf(groups, group), PickerRow::Check::Off);
+        QVERIFY(selectedIds().isEmpty());
+        QCOMPARE(checkOf(*dialog.friendList(), carol), PickerRow::Check::Off);
+        if (bobPresent)
+            QCOMPARE(checkOf(*dialog.friendList(), rowTitled(*dialog.friendList(), m_bob.toUpper())),
+                     PickerRow::Check::Present);
     }
 
     // Sharing a card: one friend; confirming with none chosen does nothing;
