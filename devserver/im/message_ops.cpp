@@ -26,9 +26,11 @@ namespace {
 // Most messages one history page answers.
 constexpr int kMaxHistoryPage = 100;
 // Most bytes of message JSON one history page answers: a page whose records
-// pass it is cut short (it still holds at least one message), and the client
-// pages on from its oldest message as after any page; only [] ends the history.
-constexpr qsizetype kMaxHistoryReplyBytes = 1024 * 1024;
+// would pass it is cut short (it still holds at least one message), and the
+// client pages on from its oldest message as after any page; only [] ends the
+// history. Well under the WebSocket's 512 KiB outgoing frame, so a page goes
+// out as one frame.
+constexpr qsizetype kMaxHistoryReplyBytes = 256 * 1024;
 // Most summary lines of a merged forward.
 constexpr qsizetype kMaxMergeSummaryLines = 3;
 

@@ -137,6 +137,10 @@ std::optional<ImReply> refuseStoredFields(StoredFields what, const QJsonObject &
                       refuseCustomInfo(profile)});
     }
     case StoredFields::NewGroup:
+        for (const QJsonValue &member : args.value("memberList"_L1).toArray()) {
+            if (auto refused = refuseText(member.toObject(), "nameCard"_L1, caps::kNameCard))
+                return refused;
+        }
         return refuseGroupTexts(args.value("info"_L1).toObject());
     case StoredFields::GroupSettings:
         return first({refuseGroupTexts(args), refuseCustomInfo(args)});

@@ -31,6 +31,7 @@ inline constexpr qsizetype kCustomValue = 1000;         // a custom field's valu
 inline constexpr qsizetype kCustomFields = 20;          // custom fields a profile or a group holds in all
 inline constexpr qsizetype kGroupName = 100;
 inline constexpr qsizetype kGroupText = 1000;           // a group's notification and introduction
+inline constexpr qsizetype kNameCard = 100;             // a member's name card in a group
 } // namespace caps
 
 // What an operation stores, which tells the check which of its arguments to measure.
@@ -41,7 +42,7 @@ enum class StoredFields {
     UploadLabels,  // `fileName`, `files` [{`path`, `name`}]
     SendOptions,   // `cloudCustomData`
     SelfProfile,   // `profile`: `nickName`, `selfSignature`, `faceUrl`, `customInfo`
-    NewGroup,      // `info`: `groupName`, `notification`, `introduction`, `faceUrl`
+    NewGroup,      // `info`: `groupName`, `notification`, `introduction`, `faceUrl`; `memberList` [{`nameCard`}]
     GroupSettings, // `groupName`, `notification`, `introduction`, `faceUrl`, `customInfo`
 };
 
