@@ -18,6 +18,10 @@ public:
 
     // Key with which IM user signatures are signed and checked; it never leaves the stand-in.
     QString userSigKey() const { return value(QStringLiteral("user_sig_key")); }
+    // How long a created message of the IM half can be sent (seconds), and how
+    // many of them each user keeps at most (the oldest go first).
+    int createdMessageTtlSecs() const;
+    int createdMessagesPerUser() const;
 };
 
 } // namespace zelko::devserver

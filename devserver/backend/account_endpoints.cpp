@@ -298,6 +298,10 @@ ApiReply AccountEndpoints::_changePassword(ApiRequest &request)
         return badRequest(QStringLiteral("原密码错误"));
     if (!m_api.accounts().setPasswordHash(account->uid, hashPassword(password)))
         return storageFailed();
+    // As after a recovery, whoever knew the old password is signed out; the
+    // device that made the change stays signed in.
+    if (!m_api.accounts().deleteOtherDevices(account->uid, request.callerDeviceId))
+        return storageFailed();
     qCInfo(lcDevServer).noquote() << "password of account" << account->uid << "changed";
     return ApiReply::ok(QJsonObject{}, QStringLiteral("密码修改成功"));
 }

@@ -294,4 +294,13 @@ bool AccountStore::deleteAllDevices(qint64 uid)
     return run(query, "delete devices");
 }
 
+bool AccountStore::deleteOtherDevices(qint64 uid, qint64 keptDeviceRowId)
+{
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("DELETE FROM account_devices WHERE uid = ? AND id != ?"));
+    query.addBindValue(uid);
+    query.addBindValue(keptDeviceRowId);
+    return run(query, "delete other devices");
+}
+
 } // namespace zelko::devserver

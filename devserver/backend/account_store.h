@@ -83,6 +83,8 @@ public:
     QList<LoginDeviceRow> devices(qint64 uid) const;
     bool deleteDevice(qint64 uid, qint64 deviceRowId); // false when no such device of that account
     bool deleteAllDevices(qint64 uid);
+    // Every login of the account but the one with row `keptDeviceRowId`.
+    bool deleteOtherDevices(qint64 uid, qint64 keptDeviceRowId);
 
 private:
     std::optional<Account> _selectOne(const QString &column, const QVariant &value) const;

@@ -27,9 +27,16 @@ public:
 
     // Revokes the message with `sequence` in `groupId` for the administrator
     // or owner `chatId` (already checked to be the caller), telling the
-    // members through the IM service. The answer goes back to the client as is.
+    // members through the IM service. An administrator revokes only its own
+    // and ordinary members' messages, the owner anyone's (403 otherwise). The
+    // answer goes back to the client as is.
     virtual ApiReply revokeBySequence(const QString &groupId, quint64 sequence, const QString &chatId,
                                       const QString &reason) = 0;
+
+    // Removes member `chatId` from `groupId` as the manager `operatorChatId`
+    // removes a member (the members and the removed hear it). False when it
+    // could not be done.
+    virtual bool removeMember(const QString &groupId, const QString &chatId, const QString &operatorChatId) = 0;
 };
 
 } // namespace zelko::devserver

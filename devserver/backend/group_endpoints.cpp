@@ -191,6 +191,9 @@ ApiReply GroupEndpoints::_setGroupBan(ApiRequest &request)
     if (!caller)
         return ApiReply::fail(ApiCode::Unauthorized, QStringLiteral("登录已失效，请重新登录"));
 
+    // An administrator bans ordinary members only; the owner bans administrators too.
+    GroupAuthority *authority = m_api.groupAuthority();
+    const int callerRole = authority ? authority->memberRole(groupId, caller->chatId).value_or(0) : 0;
     QStringList chatIds;
     for (const QString &part : request.field(QStringLiteral("chat_ids")).split(QLatin1Char(','))) {
         const QString chatId = part.trimmed();
@@ -200,9 +203,11 @@ ApiReply GroupEndpoints::_setGroupBan(ApiRequest &request)
             return badRequest(QStringLiteral("用户不存在"));
         if (ban && chatId == caller->chatId)
             return badRequest(QStringLiteral("不能将自己加入黑名单"));
-        const GroupAuthority *authority = m_api.groupAuthority();
-        if (ban && authority && authority->memberRole(groupId, chatId) == GroupAuthority::kRoleOwner)
+        const int role = authority ? authority->memberRole(groupId, chatId).value_or(0) : 0;
+        if (ban && role == GroupAuthority::kRoleOwner)
             return ApiReply::fail(ApiCode::Forbidden, QStringLiteral("不能将群主加入黑名单"));
+        if (ban && role >= GroupAuthority::kRoleAdmin && callerRole < GroupAuthority::kRoleOwner)
+            return ApiReply::fail(ApiCode::Forbidden, QStringLiteral("管理员只能将普通成员加入黑名单"));
         if (!chatIds.contains(chatId))
             chatIds.append(chatId);
     }
@@ -230,6 +235,13 @@ ApiReply GroupEndpoints::_setGroupBan(ApiRequest &request)
         }
     }
     m_db.commit();
+    // A banned member leaves the group at once, as if removed by the caller;
+    // joining and invitations are refused by the IM half while the ban stands.
+    for (const QString &chatId : std::as_const(chatIds)) {
+        if (ban && authority && authority->memberRole(groupId, chatId) &&
+            !authority->removeMember(groupId, chatId, caller->chatId))
+            return storageFailed();
+    }
     return ApiReply::ok(QJsonObject{}, QStringLiteral("操作成功"));
 }
 

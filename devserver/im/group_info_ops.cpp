@@ -4,9 +4,11 @@
 
 #include "group_access.h"
 #include "group_application_store.h"
+#include "group_ban_list.h"
 #include "im_modules.h"
 #include "im_request_args.h"
 #include "message_delivery.h"
+#include "stored_field_caps.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -17,9 +19,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr qsizetype kMaxGroupName = 100;
-constexpr qsizetype kMaxGroupText = 1000;
-constexpr qsizetype kMaxFaceUrl = 2048;
+constexpr qsizetype kMaxGroupName = caps::kGroupName;
+constexpr qsizetype kMaxGroupText = caps::kGroupText;
+constexpr qsizetype kMaxFaceUrl = caps::kFaceUrl;
 constexpr int kMaxSearchResults = 20;
 
 ImReply invalid(const QString &desc)
@@ -63,6 +65,8 @@ ImReply setGroupInfo(ImService &service, const QString &user, const QJsonObject 
     const auto groupId = idArg(args, "groupID"_L1);
     if (!groupId)
         return invalid(u"groupID is required"_s);
+    if (auto refused = refuseStoredFields(StoredFields::GroupSettings, args))
+        return *refused;
     std::optional<QString> name, notification, introduction, faceUrl;
     if (!optionalText(args, "groupName"_L1, kMaxGroupName, name) || (name && name->trimmed().isEmpty()) ||
         !optionalText(args, "notification"_L1, kMaxGroupText, notification) ||
@@ -133,6 +137,8 @@ ImReply setGroupInfo(ImService &service, const QString &user, const QJsonObject 
         const QJsonObject given = custom.toObject();
         for (auto it = given.begin(); it != given.end(); ++it)
             merged.insert(it.key(), it.value());
+        if (auto refused = refuseMergedCustomFields(merged))
+            return *refused;
         group.customInfo = QString::fromUtf8(QJsonDocument(merged).toJson(QJsonDocument::Compact));
     }
     if (!groups.saveSettings(group))
@@ -218,6 +224,8 @@ ImReply handleApplication(ImService &service, const QString &user, const QJsonOb
 
     const bool invitation = application->type == ImGroupApplicationType::InviteNeedsApproval;
     const QString newcomer = invitation ? application->toUser : application->fromUser;
+    if (accept && isBannedFromGroup(service.database(), named.groupID, newcomer))
+        return ImReply::fail(ImCode::PermissionDenied, u"banned from this group: "_s + newcomer);
     if (!applications.markHandled(application->id, user, accept, *reason))
         return storageFailed();
     if (accept && !groups.role(named.groupID, newcomer)) {

@@ -7,6 +7,7 @@
 #include "friend_store.h"
 #include "group_access.h"
 #include "group_application_store.h"
+#include "group_ban_list.h"
 #include "im_modules.h"
 #include "im_request_args.h"
 #include "im_sql.h"
@@ -125,6 +126,8 @@ ImReply joinGroup(ImService &service, const QString &user, const QJsonObject &ar
     const CallerInGroup &caller = std::get<CallerInGroup>(access);
     if (caller.role != ImMemberRole::None)
         return ImReply::fail(ImCode::AlreadyInGroup, u"you are a member of this group already"_s);
+    if (isBannedFromGroup(service.database(), *groupId, user))
+        return denied(u"you are banned from this group"_s);
     switch (caller.group.addOpt) {
     case ImGroupAddOpt::Any:
         return admit(service, *groupId, user, {user}, false);
@@ -161,6 +164,8 @@ ImReply inviteUsers(ImService &service, const QString &user, const QJsonObject &
     for (const QString &id : *ids) {
         if (!directory.exists(id))
             return invalid(u"no such user: "_s + id);
+        if (isBannedFromGroup(service.database(), *groupId, id))
+            return denied(u"banned from this group: "_s + id);
         if (groups.role(*groupId, id))
             continue;
         // Nobody is brought into a group by someone they blocked.

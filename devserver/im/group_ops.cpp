@@ -10,6 +10,7 @@
 #include "im_session.h"
 #include "im_user_directory.h"
 #include "message_delivery.h"
+#include "stored_field_caps.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -25,7 +26,7 @@ constexpr int kMemberPageSize = 100;
 // Most members a group may be created with.
 constexpr qsizetype kMaxMembersAtCreation = 500;
 // Longest group name.
-constexpr qsizetype kMaxGroupName = 100;
+constexpr qsizetype kMaxGroupName = caps::kGroupName;
 
 ImReply invalid(const QString &desc)
 {
@@ -47,6 +48,8 @@ ImReply createGroup(ImService &service, const QString &creator, const QJsonObjec
 {
     if (!args.value("info"_L1).isObject() || !args.value("memberList"_L1).isArray())
         return invalid(u"info and memberList are required"_s);
+    if (auto refused = refuseStoredFields(StoredFields::NewGroup, args))
+        return *refused;
     const ImGroupInfo info = ImGroupInfo::fromJson(args.value("info"_L1).toObject());
     if (!isGroupType(info.groupType))
         return invalid(u"groupType must be Public, Work, Meeting, AVChatRoom or Community"_s);

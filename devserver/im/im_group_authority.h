@@ -18,6 +18,7 @@ public:
     std::optional<int> memberRole(const QString &groupId, const QString &chatId) const override;
     ApiReply revokeBySequence(const QString &groupId, quint64 sequence, const QString &chatId,
                               const QString &reason) override;
+    bool removeMember(const QString &groupId, const QString &chatId, const QString &operatorChatId) override;
 
 private:
     ImService &m_service;

@@ -117,8 +117,17 @@ void ImService::registerAsyncOp(const QString &op, Access access, AsyncHandler h
 
 void ImService::registerUserOp(const QString &op, UserHandler handler)
 {
+    m_userOperations.insert(op, handler);
     registerOp(op, Access::LoggedIn,
                [this, handler](ImSession &session, const QJsonObject &args) { return handler(*this, session.userId(), args); });
+}
+
+ImReply ImService::runUserOp(const QString &op, const QString &userId, const QJsonObject &args)
+{
+    const UserHandler handler = m_userOperations.value(op);
+    if (!handler)
+        return ImReply::fail(ImCode::UnknownOperation, QStringLiteral("unknown operation ") + op);
+    return handler(*this, userId, args);
 }
 
 QSqlDatabase ImService::database() const

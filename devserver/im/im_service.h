@@ -57,6 +57,10 @@ public:
     // session's user ID (never one named in the arguments) and the arguments.
     using UserHandler = ImReply (*)(ImService &service, const QString &userId, const QJsonObject &args);
     void registerUserOp(const QString &op, UserHandler handler);
+    // Runs a user operation for `userId` without a session: the backend half
+    // acting for a user (a ban removes the member as a kick by the banning
+    // manager). Unknown operations answer UnknownOperation.
+    ImReply runUserOp(const QString &op, const QString &userId, const QJsonObject &args);
 
     QSqlDatabase database() const;
     const DevServerConfig &config() const;
@@ -107,6 +111,7 @@ private:
     DevServer &m_server;
     UploadStore *m_uploads = nullptr;
     QHash<QString, Operation> m_operations;
+    QHash<QString, UserHandler> m_userOperations;
     QList<ImSession *> m_sessions;
     quint64 m_nextSessionNumber = 1;
     QHash<QString, int> m_requestCounts; // per operation, with the test hooks on

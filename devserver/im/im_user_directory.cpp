@@ -3,6 +3,7 @@
 #include "common/logging.h"
 #include "im_limits.h"
 #include "im_service.h"
+#include "stored_field_caps.h"
 
 #include <QJsonDocument>
 #include <QSqlError>
@@ -187,6 +188,8 @@ ImReply ImUserDirectory::updateProfile(const QString &userId, const QJsonObject 
                 return ImReply::fail(ImCode::InvalidArguments, u"customInfo must be an object of texts"_s);
             merged.insert(it.key(), it.value());
         }
+        if (auto refused = refuseMergedCustomFields(merged))
+            return *refused;
         custom = merged;
     }
     if (custom) {

@@ -12,8 +12,10 @@
 #include "media_upload.h"
 #include "message_delivery.h"
 #include "message_store.h"
+#include "stored_field_caps.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
 
 namespace zelko::devserver {
 
@@ -23,6 +25,12 @@ namespace {
 
 // Most messages one history page answers.
 constexpr int kMaxHistoryPage = 100;
+// Most bytes of message JSON one history page answers: a page whose records
+// would pass it is cut short (it still holds at least one message), and the
+// client pages on from its oldest message as after any page; only [] ends the
+// history. Well under the WebSocket's 512 KiB outgoing frame, so a page goes
+// out as one frame.
+constexpr qsizetype kMaxHistoryReplyBytes = 256 * 1024;
 // Most summary lines of a merged forward.
 constexpr qsizetype kMaxMergeSummaryLines = 3;
 // Most messages one merged forward carries (counted as sent).
@@ -75,6 +83,8 @@ bool isContent(const StoredMessage &message)
 void startUpload(ImService &service, MediaUpload::Kind kind, int fileCount, const ImSession &session,
                  const QJsonObject &args, const ImService::Responder &respond)
 {
+    if (auto refused = refuseStoredFields(StoredFields::UploadLabels, args))
+        return respond(*refused);
     auto files = MediaUpload::filesArg(args, fileCount);
     if (!files)
         return respond(invalid(u"files must hold %1 file(s) of base64 data"_s.arg(fileCount)));
@@ -105,6 +115,8 @@ void installCreateOps(ImService &service)
 {
     const auto loggedIn = ImService::Access::LoggedIn;
     service.registerOp(u"createTextMessage"_s, loggedIn, [&service](ImSession &session, const QJsonObject &args) {
+        if (auto refused = refuseStoredFields(StoredFields::TextMessage, args))
+            return *refused;
         const auto text = textArg(args, "text"_L1);
         if (!text)
             return invalid(u"text must be a text"_s);
@@ -115,6 +127,8 @@ void installCreateOps(ImService &service)
     });
 
     service.registerOp(u"createTextAtMessage"_s, loggedIn, [&service](ImSession &session, const QJsonObject &args) {
+        if (auto refused = refuseStoredFields(StoredFields::TextMessage, args))
+            return *refused;
         const auto text = textArg(args, "text"_L1);
         const auto mentioned = idListArg(args, "atUserList"_L1);
         if (!text || !mentioned)
@@ -127,6 +141,8 @@ void installCreateOps(ImService &service)
     });
 
     service.registerOp(u"createCustomMessage"_s, loggedIn, [&service](ImSession &session, const QJsonObject &args) {
+        if (auto refused = refuseStoredFields(StoredFields::CustomMessage, args))
+            return *refused;
         const auto data = textArg(args, "data"_L1);
         const QJsonValue desc = args.value("desc"_L1);
         if (!data || !(desc.isString() || desc.isUndefined() || desc.isNull()))
@@ -157,6 +173,8 @@ void installCreateOps(ImService &service)
     // Stored copies of the included messages, with their senders, travel with every
     // sent copy of the merged message, so any receiver can open them.
     service.registerOp(u"createMergerMessage"_s, loggedIn, [&service](ImSession &session, const QJsonObject &args) {
+        if (auto refused = refuseStoredFields(StoredFields::MergerMessage, args))
+            return *refused;
         const auto ids = idListArg(args, "msgIDList"_L1, kMaxMergedMessages);
         const auto title = textArg(args, "title"_L1);
         if (!ids || ids->isEmpty() || !title || !args.value("abstractList"_L1).isArray())
@@ -197,6 +215,8 @@ void installCreateOps(ImService &service)
 
 ImReply send(ImService &service, const QString &sender, const QJsonObject &args)
 {
+    if (auto refused = refuseStoredFields(StoredFields::SendOptions, args))
+        return *refused;
     const QString createdId = args.value("message"_L1).toObject().value("msgID"_L1).toString();
     const auto receiver = textArg(args, "receiver"_L1);
     const auto groupId = textArg(args, "groupID"_L1);
@@ -253,9 +273,15 @@ ImReply history(ImService &service, const QString &viewer, const QString &conver
         beforeRow = anchor->row;
     }
     QJsonArray page;
+    qsizetype bytes = 0;
     for (const StoredMessage &m : messages.history(viewer, conversationId, beforeRow,
-                                                   int(qMin<qint64>(*count, kMaxHistoryPage))))
-        page.append(messages.render(m, viewer).toJson());
+                                                   int(qMin<qint64>(*count, kMaxHistoryPage)))) {
+        const QJsonObject rendered = messages.render(m, viewer).toJson();
+        bytes += QJsonDocument(rendered).toJson(QJsonDocument::Compact).size();
+        if (!page.isEmpty() && bytes > kMaxHistoryReplyBytes)
+            break;
+        page.append(rendered);
+    }
     return ImReply::ok(page);
 }
 

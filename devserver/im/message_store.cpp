@@ -5,6 +5,7 @@
 #include "im_sql.h"
 #include "im_user_directory.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QUuid>
 
@@ -151,7 +152,14 @@ void MessageStore::createSchema(ImService &service)
         msg_id TEXT PRIMARY KEY,
         owner_id TEXT NOT NULL,
         body TEXT NOT NULL,
-        bundle_id TEXT NOT NULL DEFAULT ''))"_s);
+        bundle_id TEXT NOT NULL DEFAULT '',
+        created_at INTEGER NOT NULL DEFAULT 0))"_s);
+    // Databases made before created messages expired lack their creation time
+    // (their created messages count as expired).
+    QSqlQuery columns(service.database());
+    if (columns.exec(u"SELECT 1 FROM pragma_table_info('im_created') WHERE name = 'created_at'"_s) && !columns.next())
+        service.exec(u"ALTER TABLE im_created ADD COLUMN created_at INTEGER NOT NULL DEFAULT 0"_s);
+    service.exec(u"CREATE INDEX IF NOT EXISTS im_created_by_owner ON im_created (owner_id, created_at)"_s);
     service.exec(uR"(CREATE TABLE IF NOT EXISTS im_hidden_messages (
         user_id TEXT NOT NULL,
         msg_id TEXT NOT NULL,
@@ -195,9 +203,16 @@ std::optional<QString> MessageStore::saveCreated(const QString &owner, const ImM
                                                  const QString &bundleId)
 {
     const QString id = newMessageId();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
     QSqlQuery q(m_db);
-    if (!runSql(q, u"INSERT INTO im_created (msg_id, owner_id, body, bundle_id) VALUES (?,?,?,?)"_s,
-                {id, owner, toText(contentOf(content).toJson()), bundleId}, "store a created message"))
+    // Expired ones go first; of the owner's, only the newest ones are kept.
+    if (!runSql(q, u"DELETE FROM im_created WHERE created_at <= ?"_s, {_createdCutoff()}, "drop expired created messages") ||
+        !runSql(q, u"INSERT INTO im_created (msg_id, owner_id, body, bundle_id, created_at) VALUES (?,?,?,?,?)"_s,
+                {id, owner, toText(contentOf(content).toJson()), bundleId, now}, "store a created message") ||
+        !runSql(q,
+                u"DELETE FROM im_created WHERE owner_id = ? AND msg_id NOT IN (SELECT msg_id FROM im_created"
+                u" WHERE owner_id = ? ORDER BY created_at DESC, rowid DESC LIMIT ?)"_s,
+                {owner, owner, m_service.config().createdMessagesPerUser()}, "keep the newest created messages"))
         return std::nullopt;
     return id;
 }
@@ -205,8 +220,8 @@ std::optional<QString> MessageStore::saveCreated(const QString &owner, const ImM
 std::optional<CreatedMessage> MessageStore::created(const QString &owner, const QString &msgId) const
 {
     QSqlQuery q(m_db);
-    if (!runSql(q, u"SELECT body, bundle_id FROM im_created WHERE msg_id = ? AND owner_id = ?"_s, {msgId, owner},
-                "read a created message") ||
+    if (!runSql(q, u"SELECT body, bundle_id FROM im_created WHERE msg_id = ? AND owner_id = ? AND created_at > ?"_s,
+                {msgId, owner, _createdCutoff()}, "read a created message") ||
         !q.next())
         return std::nullopt;
     return CreatedMessage{ImMessage::fromJson(QJsonDocument::fromJson(q.value(0).toString().toUtf8()).object()),
@@ -487,6 +502,11 @@ std::optional<QString> MessageStore::openableBundle(const QString &user, const Q
     return std::nullopt;
 }
 
+qint64 MessageStore::_createdCutoff() const
+{
+    return QDateTime::currentSecsSinceEpoch() - m_service.config().createdMessageTtlSecs();
+}
+
 bool MessageStore::_canOpen(const QString &user, const QString &bundleId, QSet<QString> &visited, int depth) const
 {
     if (depth > kMaxMergeDepth || visited.contains(bundleId))
@@ -501,8 +521,8 @@ bool MessageStore::_canOpen(const QString &user, const QString &bundleId, QSet<Q
                {user, bundleId}, "find a visible merged forward") &&
         q.next())
         return true;
-    if (runSql(q, u"SELECT 1 FROM im_created WHERE owner_id = ? AND bundle_id = ? LIMIT 1"_s, {user, bundleId},
-               "find an own merged forward") &&
+    if (runSql(q, u"SELECT 1 FROM im_created WHERE owner_id = ? AND bundle_id = ? AND created_at > ? LIMIT 1"_s,
+               {user, bundleId, _createdCutoff()}, "find an own merged forward") &&
         q.next())
         return true;
     // ... or a merged forward holding one of them that the user can open.

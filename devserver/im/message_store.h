@@ -38,7 +38,9 @@ struct StoredMessage
     QStringList participants(const QStringList &groupMembers) const;
 };
 
-// A created message waiting to be sent (the same one may be sent many times).
+// A created message waiting to be sent (the same one may be sent many times
+// until it expires: DevServerConfig::createdMessageTtlSecs() after its creation,
+// or sooner when its creator made DevServerConfig::createdMessagesPerUser() newer ones).
 struct CreatedMessage
 {
     ImMessage content;
@@ -110,6 +112,8 @@ private:
     // SQL true when the message `m` was stored while `user` (an SQL expression) was out of its group.
     static QString _absentCondition(const QString &user);
     bool _canOpen(const QString &user, const QString &bundleId, QSet<QString> &visited, int depth) const;
+    // Created messages made at or before this time (s) have expired.
+    qint64 _createdCutoff() const;
 
     QSqlDatabase m_db;
     ImService &m_service;

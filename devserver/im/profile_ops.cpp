@@ -7,6 +7,7 @@
 #include "im_service.h"
 #include "im_session.h"
 #include "im_user_directory.h"
+#include "stored_field_caps.h"
 
 #include <QJsonArray>
 
@@ -59,6 +60,8 @@ void installProfileOps(ImService &service)
     service.registerOp(u"setSelfInfo"_s, loggedIn, [&service](ImSession &session, const QJsonObject &args) {
         if (!args.value("profile"_L1).isObject())
             return ImReply::fail(ImCode::InvalidArguments, u"profile must be an object"_s);
+        if (auto refused = refuseStoredFields(StoredFields::SelfProfile, args))
+            return *refused;
         ImUserDirectory directory(service);
         const ImReply stored = directory.updateProfile(session.userId(), args.value("profile"_L1).toObject());
         if (stored.code != ImCode::Ok)

@@ -15,6 +15,7 @@ inline constexpr int InvalidArguments = 1003;  // an argument is missing or mist
 inline constexpr int NotLoggedIn = 1004;       // the operation needs a logged-in session
 inline constexpr int InternalError = 1005;     // storage failure on the service side
 inline constexpr int PermissionDenied = 1006;  // the caller may not do this
+inline constexpr int TooLarge = 1007;          // a field to be stored is past its size cap
 
 // Account errors.
 inline constexpr int UserSigInvalid = 2001;    // forged, malformed or for another user

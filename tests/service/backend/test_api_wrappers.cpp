@@ -316,6 +316,8 @@ void TestApiWrappers::groupAdministration()
     QCOMPARE(QCoro::waitFor(client.api().getGroupBanList(group)), std::optional<QStringList>(QStringList()));
     QCOMPARE(QCoro::waitFor(client.api().setGroupBan(group, peer->chatId)), std::optional<QString>(QString()));
     QCOMPARE(QCoro::waitFor(client.api().getGroupBanList(group)), std::optional<QStringList>(QStringList{peer->chatId}));
+    // The ban took the member out of the group; it is back for the member's checks below.
+    QVERIFY(insertImGroup(m_server, group, {{peer->chatId, 200}}));
     const auto unknownMember = QCoro::waitFor(client.api().setGroupBan(group, QStringLiteral("no_such_user")));
     QVERIFY(unknownMember && !unknownMember->isEmpty());
 

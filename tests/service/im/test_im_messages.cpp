@@ -305,7 +305,8 @@ private slots:
         QTest::addColumn<QString>("cloudData");
         QTest::newRow("markup") << QStringLiteral("<b>bold</b><script>alert(1)</script><img src=x onerror=alert(1)>")
                                 << QStringLiteral("<a href=\"javascript:alert(1)\">x</a>") << QString();
-        QTest::newRow("100 KB text") << QString(100 * 1024, QLatin1Char('y')) << QStringLiteral("{}") << QString();
+        QTest::newRow("text at its 12,000-character cap") << QString(12000, QLatin1Char('y')) << QStringLiteral("{}")
+                                                          << QString();
         QTest::newRow("invalid custom JSON") << QStringLiteral("{\"type\":") << QStringLiteral("{\"businessID\":\"card\",")
                                              << QStringLiteral("{not json");
         QTest::newRow("non-http URLs") << QStringLiteral("file:///etc/passwd javascript:alert(1)")
