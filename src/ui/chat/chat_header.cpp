@@ -1,6 +1,8 @@
 #include "ui/chat/chat_header.h"
 
+#include "ui/components/elided_label.h"
 #include "ui/components/flat_button.h"
+#include "ui/special_text/peer_text.h"
 #include "ui/theme/theme.h"
 
 #include <QHBoxLayout>
@@ -52,8 +54,10 @@ ChatHeader::ChatHeader(QWidget *parent) : QWidget(parent)
 {
     setFixedHeight(60);
     setAutoFillBackground(false);
-    m_title = plainLabel(this, QStringLiteral("title"), 18, theme::textColor());
-    m_title->setAccessibleName(QStringLiteral("会话标题"));
+    // The title's accessible name is its full text, however it is elided.
+    m_title = new ElidedLabel(this);
+    m_title->setObjectName(QStringLiteral("title"));
+    theme::setTextLook(*m_title, theme::textColor(), 18);
 
     m_statusLine = new QWidget(this);
     m_dot = new PresenceDot(m_statusLine);
@@ -102,7 +106,7 @@ QString ChatHeader::titleOf(const Facts &facts)
 
 void ChatHeader::setFacts(const Facts &facts)
 {
-    m_title->setText(titleOf(facts));
+    m_title->setFullText(PeerText::safeName(titleOf(facts)));
     const bool oneToOne = facts.conversation.groupID.isEmpty() && !facts.conversation.userID.isEmpty();
     m_statusLine->setVisible(oneToOne);
     if (!oneToOne)
@@ -116,7 +120,7 @@ void ChatHeader::setFacts(const Facts &facts)
 void ChatHeader::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0xF5, 0xF5, 0xF5));
+    painter.fillRect(rect(), theme::pageBackground());
     painter.fillRect(QRect(0, height() - 1, width(), 1), QColor(0xE5, 0xE5, 0xE5));
 }
 

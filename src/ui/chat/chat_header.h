@@ -10,6 +10,7 @@ class QLabel;
 
 namespace zelko {
 
+class ElidedLabel;
 class FlatButton;
 
 // The 60-high top of the chat window: the conversation's title (the group's
@@ -36,6 +37,8 @@ public:
 
     // The title text as composed from the facts.
     static QString titleOf(const Facts &facts);
+    // The title label: the full title is its accessible name.
+    const ElidedLabel &title() const { return *m_title; }
 
 signals:
     void moreClicked();
@@ -44,7 +47,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QLabel *m_title;
+    ElidedLabel *m_title;
     QWidget *m_statusLine;
     QWidget *m_dot;
     QLabel *m_presence;

@@ -4,6 +4,7 @@
 #include "ui/chat/conversation_list_view.h"
 #include "ui/chat/list_icons.h"
 #include "ui/components/head_view.h"
+#include "ui/special_text/peer_text.h"
 #include "ui/theme/theme.h"
 
 #include <QPainter>
@@ -28,14 +29,18 @@ QFont sized(const QFont &base, int pixels)
     return font;
 }
 
+// Characters of a name or summary read for a line that is elided anyway.
+constexpr qsizetype kRunChars = 500;
+
 // Draws `text` from `x` on the baseline band `band`, at most `maxWidth` wide
-// (elided); returns the x after it.
+// (elided, and made safe to draw: a peer's text cannot reorder itself or the
+// runs after it); returns the x after it.
 int drawRun(QPainter &painter, int x, const QRect &band, const QString &text, const QColor &colour, int maxWidth)
 {
     if (text.isEmpty() || maxWidth <= 0)
         return x;
     const QFontMetrics metrics(painter.font());
-    const QString shown = metrics.elidedText(text, Qt::ElideRight, maxWidth);
+    const QString shown = metrics.elidedText(PeerText::safeName(text.left(kRunChars)), Qt::ElideRight, maxWidth);
     painter.setPen(colour);
     const int width = qMin(maxWidth, metrics.horizontalAdvance(shown));
     painter.drawText(QRect(x, band.top(), width, band.height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,

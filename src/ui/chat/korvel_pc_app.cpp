@@ -94,11 +94,11 @@ KorvelPcApp::KorvelPcApp(Sources sources, QWidget *parent) : QWidget(parent), m_
         m_sources.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 
     m_pages = new QStackedWidget(this);
-    auto *empty = new Surface(QColor(0xE6, 0xE6, 0xE6), false, m_pages);
+    auto *empty = new Surface(theme::chatPaneBackground(), false, m_pages);
     empty->setObjectName(QStringLiteral("emptyPane"));
     m_pages->addWidget(empty);
 
-    auto *chat = new Surface(QColor(0xF5, 0xF5, 0xF5), false, m_pages);
+    auto *chat = new Surface(theme::chatPaneBackground(), false, m_pages);
     chat->setObjectName(QStringLiteral("chatPane"));
     m_header = new ChatHeader(chat);
     m_noticeBar = new GroupNoticeBar(chat);

@@ -1,10 +1,12 @@
 #include "ui/chat/message_element_painter.h"
 
+#include "common/emoji_manager.h"
 #include "im/app_util.h"
 #include "im/member_name.h"
 #include "im/records/custom_payloads.h"
 #include "ui/components/head_view.h"
 #include "ui/media/media_painting.h"
+#include "ui/special_text/peer_text.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -22,6 +24,8 @@ const QColor kCard(0xF1, 0xF5, 0xF9);
 const QColor kMuted(0x64, 0x74, 0x8B);
 const QColor kGrey(0x99, 0x99, 0x99);
 const QColor kDivider(0xE2, 0xE8, 0xF0);
+// Characters of a peer's text read for a line that is elided anyway.
+constexpr qsizetype kQuoteChars = 500;
 
 void drawElided(QPainter &painter, const QRect &box, int flags, const QString &text)
 {
@@ -214,7 +218,7 @@ void MessageElementPainter::paintFileCard(std::optional<int> state, int spinnerA
     const QRect textBox(textLeft, box.top() + 12, box.right() - 12 - textLeft, 60);
     painter.setFont(G::font(13));
     painter.setPen(kOtherText);
-    drawElided(painter, textBox.adjusted(0, 8, 0, -30), Qt::AlignLeft | Qt::AlignVCenter, file.fileName);
+    drawElided(painter, textBox.adjusted(0, 8, 0, -30), Qt::AlignLeft | Qt::AlignVCenter, PeerText::safeName(file.fileName));
     painter.setFont(G::font(12));
     painter.setPen(kGrey);
     drawElided(painter, textBox.adjusted(0, 32, 0, -6), Qt::AlignLeft | Qt::AlignVCenter,
@@ -267,7 +271,7 @@ void MessageElementPainter::paintNameCard(AvatarCache *avatars) const
     painter.setFont(G::font(14));
     painter.setPen(kOtherText);
     drawElided(painter, QRect(face.right() + 10, face.top(), box.right() - 12 - face.right() - 10, face.height()),
-               Qt::AlignLeft | Qt::AlignVCenter, card ? card->nickName : QString());
+               Qt::AlignLeft | Qt::AlignVCenter, card ? PeerText::safeName(card->nickName) : QString());
     painter.fillRect(QRect(box.left() + 12, face.bottom() + 12, box.width() - 24, 1), kDivider);
     painter.setFont(G::font(12));
     painter.setPen(kMuted);
@@ -318,26 +322,39 @@ void MessageElementPainter::paintMerged() const
     painter.setPen(Qt::black);
     const int titleHeight = painter.fontMetrics().height();
     drawElided(painter, QRect(inner.left(), inner.top(), inner.width(), titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
-               merged.title);
+               PeerText::safeName(merged.title));
     painter.setFont(G::font(12));
     painter.setPen(kMuted);
     const int lineHeight = painter.fontMetrics().height();
     int y = inner.top() + titleHeight + 4;
-    for (qsizetype i = 0; i < std::min<qsizetype>(3, merged.abstractList.size()); ++i, y += lineHeight)
-        drawElided(painter, QRect(inner.left(), y, inner.width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                   merged.abstractList.at(i));
+    const QStringList abstracts = abstractsOf(merged);
+    for (const QString &line : abstracts) {
+        drawElided(painter, QRect(inner.left(), y, inner.width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += lineHeight;
+    }
     const int divider = box.bottom() - 28;
     painter.fillRect(QRect(inner.left(), divider, inner.width(), 1), kDivider);
     painter.drawText(QRect(inner.left(), divider + 1, inner.width(), 28), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("聊天记录"));
 }
 
+QStringList MessageElementPainter::abstractsOf(const ImMergerElem &merged)
+{
+    // As in the conversation summaries: emoji codes read as their names.
+    QStringList lines;
+    for (const QString &line : merged.abstractList.first(std::min<qsizetype>(3, merged.abstractList.size())))
+        lines.append(PeerText::safeName(EmojiManager::createLocalizedStringFromEmojiCodes(line.left(kQuoteChars))));
+    return lines;
+}
+
 void MessageElementPainter::paintQuote(const ImMessage &quoted) const
 {
     const QRect box = g.quote;
     painter.setFont(G::font(12));
-    const QString text = getName(quoted) + QStringLiteral(": ") + AppUtil::messageToText(quoted);
-    const QString shown = painter.fontMetrics().elidedText(text.simplified(), Qt::ElideRight, box.width() - 8);
+    // The summary's start is enough for one elided line, however long the quoted text.
+    const QString summary = AppUtil::messageToText(quoted).left(kQuoteChars).simplified();
+    const QString text = PeerText::safeName(getName(quoted)) + QStringLiteral(": ") + PeerText::isolated(summary);
+    const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideRight, box.width() - 8);
     const int width = painter.fontMetrics().horizontalAdvance(shown) + 8;
     // The bar on the side facing the avatar.
     const QRect line = g.own ? QRect(box.right() - width, box.top(), width, box.height())

@@ -29,6 +29,9 @@ struct MessageElementPainter
     // local file of a message this device sent; nothing else.
     static MediaSource previewSourceOf(const ImMessage &message, const QString &selfUserId);
     static void paintCheckBox(QPainter &painter, const QRect &box, bool checked);
+    // The abstract lines a merged card shows (at most three), emoji codes
+    // read as their names and safe to draw.
+    static QStringList abstractsOf(const ImMergerElem &merged);
 
     void paintBubbleBackground() const;
     void paintPreview(const QImage &picture, bool failed) const;

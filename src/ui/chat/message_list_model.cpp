@@ -4,6 +4,8 @@
 #include "im/app_util.h"
 #include "im/member_name.h"
 #include "ui/chat/message_texts.h"
+#include "ui/chat/message_row_layout.h"
+#include "ui/special_text/peer_text.h"
 
 namespace zelko {
 
@@ -66,17 +68,16 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
         return {};
     const MessageData &row = messageAt(index.row());
     const ImMessage &message = row.message;
-    // A revoked message reads as the notice its row shows, never its text.
-    if ((role == Qt::DisplayRole || role == Qt::AccessibleTextRole) && isRevoked(message)) {
-        const bool own = message.sender.isEmpty() || message.sender == m_selfUserId;
-        return QStringLiteral("%1  %2").arg(MessageTexts::revoked(message, own, !message.groupID.isEmpty()),
-                                            timeLabel(message.timestamp));
-    }
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        // Plain text: the names and summaries of peers are never markup.
-        return QStringLiteral("%1: %2  %3").arg(getName(message), AppUtil::messageToText(message),
+        // A centred line (group tips, revoke notice) reads as the text it shows.
+        if (std::optional<QString> line = MessageRowGeometry::lineTextOf(message, m_selfUserId, !message.groupID.isEmpty()))
+            return *line;
+        // Plain text: the names and summaries of peers are never markup, and
+        // what they hold cannot reorder the time after them.
+        return QStringLiteral("%1: %2  %3").arg(PeerText::safeName(getName(message)),
+                                                PeerText::isolated(AppUtil::messageToText(message)),
                                                 timeLabel(message.timestamp));
     case MessageIdRole:
         return message.msgID;

@@ -3,6 +3,7 @@
 #include "im/message/tim_message_service.h"
 #include "ui/chat/message_list_model.h"
 #include "ui/chat/message_row_delegate.h"
+#include "ui/theme/theme.h"
 
 #include <QPropertyAnimation>
 #include <QScrollBar>
@@ -38,8 +39,8 @@ MessageListView::MessageListView(MessageListModel &model, TimMessageService &mes
     setMouseTracking(false);
     verticalScrollBar()->setSingleStep(24);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Base, QColor(0xF5, 0xF5, 0xF5));
-    palette.setColor(QPalette::Window, QColor(0xF5, 0xF5, 0xF5));
+    palette.setColor(QPalette::Base, theme::chatPaneBackground());
+    palette.setColor(QPalette::Window, theme::chatPaneBackground());
     setPalette(palette);
     setAutoFillBackground(true);
 

@@ -243,6 +243,21 @@ bool MessageRowActions::mouseDoubleClick(QMouseEvent *event)
 
 bool MessageRowActions::keyPress(QKeyEvent *event)
 {
+    if (event->matches(QKeySequence::SelectAll)) {
+        // The whole text of the bubble last clicked or selected in.
+        MessageRowDelegate::Selection selection = m_delegate.selection();
+        for (int r = m_model.rowCount() - 1; r >= 0 && !selection.msgID.isEmpty(); --r) {
+            if (m_model.messageAt(r).message.msgID != selection.msgID)
+                continue;
+            const int width = std::max(1, m_view.viewport()->width());
+            selection.anchor = 0;
+            selection.cursor = m_delegate.textLayout(r, width)->length();
+            m_delegate.setSelection(selection);
+            repaint();
+            return true;
+        }
+        return false;
+    }
     if (event->matches(QKeySequence::Copy)) {
         const QString text = selectedText();
         if (!text.isEmpty())
@@ -260,10 +275,24 @@ QString MessageRowActions::selectedText() const
     for (int r = m_model.rowCount() - 1; r >= 0; --r) {
         if (m_model.messageAt(r).message.msgID == selection.msgID) {
             const int width = std::max(1, m_view.viewport()->width());
-            return m_delegate.textLayout(r, width)->copyText(selection.anchor, selection.cursor);
+            const SpecialTextLayout *layout = m_delegate.textLayout(r, width);
+            QString text = layout->copyText(selection.anchor, selection.cursor);
+            // A selection to the end of a text laid out in part goes on to
+            // the end of the whole text.
+            if (layout->isCut() && std::max(selection.anchor, selection.cursor) >= layout->length())
+                text += wholeCopyText(m_model.messageAt(r).message).sliced(layout->length());
+            return text;
         }
     }
     return {};
+}
+
+QString MessageRowActions::wholeCopyText(const ImMessage &message)
+{
+    QString text;
+    for (const SpecialTextSpan &span : ChatSpecialTextSpanBuilder::build(MessageRowGeometry::markedTextOf(message)))
+        text += ChatSpecialTextSpanBuilder::copyTextOf(span);
+    return text;
 }
 
 QString MessageRowActions::copyTextOf(const MessageData &row) const
@@ -278,10 +307,7 @@ QString MessageRowActions::copyTextOf(const MessageData &row) const
         const bool own = row.message.sender.isEmpty() || row.message.sender == facts.selfUserId;
         return MessageTexts::revoked(row.message, own, facts.group);
     }
-    QString text;
-    for (const SpecialTextSpan &span : ChatSpecialTextSpanBuilder::build(MessageRowGeometry::markedTextOf(row.message)))
-        text += ChatSpecialTextSpanBuilder::copyTextOf(span);
-    return text;
+    return wholeCopyText(row.message);
 }
 
 std::function<void()> MessageRowActions::clickAction(const Hit &hit)

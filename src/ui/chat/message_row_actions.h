@@ -85,8 +85,11 @@ public:
     // The text the menu's copy gives for a row: the selection inside its
     // bubble, else the whole text (codes and URLs, never the markers).
     QString copyTextOf(const MessageData &row) const;
-    // The selected text of the list ("" when nothing is selected).
+    // The selected text of the list ("" when nothing is selected). Ctrl+A
+    // selects the whole text of the bubble last clicked.
     QString selectedText() const;
+    // The copy text of a text message, whole (codes and URLs, never markers).
+    static QString wholeCopyText(const ImMessage &message);
 
     // Queues the reply lookup and file-state check of a row being shown.
     void rowShown(const MessageData &row);

@@ -10,7 +10,9 @@
 #include "ui/components/head_view.h"
 #include "ui/media/avatar_cache.h"
 #include "ui/special_text/chat_special_text_span_builder.h"
+#include "ui/special_text/peer_text.h"
 #include "ui/special_text/special_text_layout.h"
+#include "ui/theme/theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -91,8 +93,10 @@ const SpecialTextLayout *MessageRowDelegate::textLayout(int row, int width) cons
         if (const SpecialTextLayout *cached = m_texts.object(key))
             return cached;
     }
+    // Only the part a layout can show is read: a text of any length costs
+    // the list the same.
     auto *layout = new SpecialTextLayout(
-        ChatSpecialTextSpanBuilder::build(MessageRowGeometry::markedTextOf(data.message)),
+        ChatSpecialTextSpanBuilder::build(MessageRowGeometry::markedTextOf(data.message, SpecialTextLayout::kMaxChars)),
         MessageRowGeometry::font(14), maxWidth);
     // The cache owns it; a row without ID gets a slot under the empty key.
     m_texts.insert(key, layout);
@@ -161,7 +165,8 @@ void MessageRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     if (m_services.avatars)
         HeadView::paint(*painter, g.avatar, data.message.faceUrl, {}, *m_services.avatars);
     if (!g.name.isEmpty()) {
-        const QString name = data.message.groupMemberInfo ? getName(*data.message.groupMemberInfo) : QString();
+        const QString name = data.message.groupMemberInfo ? PeerText::safeName(getName(*data.message.groupMemberInfo))
+                                                          : QString();
         painter->setFont(MessageRowGeometry::font(12));
         painter->setPen(QColor(0x99, 0x99, 0x99));
         painter->drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter,
@@ -174,7 +179,7 @@ void MessageRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         element.paintBubbleBackground();
         const bool selected = m_selection.msgID == data.message.msgID && !data.message.msgID.isEmpty();
         const SpecialTextLayout::Colors colors{g.own ? Qt::white : QColor(0x0F, 0x17, 0x2A),
-                                               g.own ? QColor(0xE0, 0xF2, 0xFE) : QColor(0x25, 0x63, 0xEB),
+                                               g.own ? theme::ownBubbleLink() : theme::bubbleLink(),
                                                g.own ? QColor(255, 255, 255, 90) : QColor(0x3B, 0x82, 0xF6, 70)};
         textLayout(row, option.rect.width())
             ->draw(*painter, g.textBox.topLeft(), colors, selected ? m_selection.anchor : 0,

@@ -86,9 +86,26 @@ QFont MessageRowGeometry::font(int pixelSize)
     return font;
 }
 
-QString MessageRowGeometry::markedTextOf(const ImMessage &message)
+QString MessageRowGeometry::markedTextOf(const ImMessage &message, qsizetype limit)
 {
-    return UrlMarker::markUrls(message.textElem ? message.textElem->text : QString());
+    // Room past the limit for a link that starts before it.
+    constexpr qsizetype kLinkRoom = 2048;
+    const QString text = message.textElem ? message.textElem->text : QString();
+    return UrlMarker::markUrls(limit < 0 ? text : text.left(limit + kLinkRoom));
+}
+
+std::optional<QString> MessageRowGeometry::lineTextOf(const ImMessage &message, const QString &selfUserId, bool group)
+{
+    const QString customData = message.customElem ? message.customElem->data : QString();
+    if (isRevoked(message))
+        return MessageTexts::revoked(message, isOwn(message, selfUserId), group);
+    if (message.elemType == ImElemType::GroupTips)
+        return message.groupTipsElem ? MessageTexts::groupTips(*message.groupTipsElem, selfUserId) : QString();
+    if (message.elemType == ImElemType::Custom && !customData.isEmpty() && !isJson(customData)) {
+        // A raw payload may be huge: only its first characters are shown.
+        return customData.size() > kLineTextLimit ? customData.left(kLineTextLimit) + u'…' : customData;
+    }
+    return std::nullopt;
 }
 
 int MessageRowGeometry::textWidthFor(int rowWidth, bool multiSelect)
@@ -119,18 +136,11 @@ MessageRowGeometry MessageRowGeometry::compute(const MessageData &row, const Fac
 
     // Centred lines first.
     const QString customData = message.customElem ? message.customElem->data : QString();
-    if (isRevoked(message) || message.elemType == ImElemType::GroupTips
-        || (message.elemType == ImElemType::Custom && !customData.isEmpty() && !isJson(customData))) {
+    if (std::optional<QString> lineText = lineTextOf(message, facts.selfUserId, facts.group)) {
         g.kind = Kind::Line;
         const QRect box(kSidePadding, y + kRowPadY, std::max(0, width - 2 * kSidePadding), 0);
         const QFontMetrics metrics(font(12));
-        if (isRevoked(message))
-            g.lineText = MessageTexts::revoked(message, g.own, facts.group);
-        else if (message.elemType == ImElemType::GroupTips)
-            g.lineText = message.groupTipsElem ? MessageTexts::groupTips(*message.groupTipsElem, facts.selfUserId)
-                                               : QString();
-        else // a raw payload may be huge: only its first characters are shown
-            g.lineText = customData.size() > kLineTextLimit ? customData.left(kLineTextLimit) + u'…' : customData;
+        g.lineText = std::move(*lineText);
         const QRect needed = metrics.boundingRect(box.adjusted(0, 0, 0, 10000), Qt::AlignHCenter | Qt::TextWordWrap,
                                                   g.lineText.isEmpty() ? QStringLiteral(" ") : g.lineText);
         g.line = QRect(box.left(), box.top(), box.width(), needed.height());

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace zelko {
 
@@ -64,8 +65,13 @@ struct MessageRowGeometry
     // The application font at `pixelSize`.
     static QFont font(int pixelSize);
 
-    // The text a text bubble lays out: the message's text with its links marked.
-    static QString markedTextOf(const ImMessage &message);
+    // The text a text bubble lays out: the message's text with its links
+    // marked; with a `limit`, only about its first `limit` characters (enough
+    // for any link that starts before the limit to be found whole).
+    static QString markedTextOf(const ImMessage &message, qsizetype limit = -1);
+    // The text of a centred line (revoke notice, group tips, custom data that
+    // is no JSON); none for a message drawn as a body.
+    static std::optional<QString> lineTextOf(const ImMessage &message, const QString &selfUserId, bool group);
     // The widest a text's layout may be in a row of `rowWidth`.
     static int textWidthFor(int rowWidth, bool multiSelect);
     // The width of a voice bubble of `duration` seconds, never wider than `maxWidth`.

@@ -110,7 +110,6 @@ MiddleSessionList::MiddleSessionList(AppContext &context, QWidget *parent)
     m_connection->setWordWrap(true);
     m_connection->setContentsMargins(12, 6, 12, 6);
     m_connection->setStyleSheet(QStringLiteral("QLabel{background:#FEF3C7;color:#92400E;font-size:12px;}"));
-    m_connection->setAccessibleName(QStringLiteral("连接状态"));
     column->addWidget(m_connection);
 
     m_model = new ConversationListModel(rowNamer(context), this);
@@ -148,17 +147,23 @@ MiddleSessionList::MiddleSessionList(AppContext &context, QWidget *parent)
 
 MiddleSessionList::~MiddleSessionList() = default;
 
+void MiddleSessionList::showBanner(const QString &text)
+{
+    // Read as what it says.
+    m_connection->setText(text);
+    m_connection->setAccessibleName(text);
+    m_connection->show();
+}
+
 void MiddleSessionList::showConnection()
 {
     const ImConnectionState &state = m_context.imConnectionProvider().value();
     switch (state.status) {
     case ImConnectionState::Status::connecting:
-        m_connection->setText(tr("正在连接…"));
-        m_connection->show();
+        showBanner(tr("正在连接…"));
         break;
     case ImConnectionState::Status::failed:
-        m_connection->setText(state.reason.isEmpty() ? tr("连接已断开") : tr("连接已断开：%1").arg(state.reason));
-        m_connection->show();
+        showBanner(state.reason.isEmpty() ? tr("连接已断开") : tr("连接已断开：%1").arg(state.reason));
         break;
     case ImConnectionState::Status::idle:
     case ImConnectionState::Status::connected:

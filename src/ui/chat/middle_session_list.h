@@ -54,6 +54,7 @@ public:
 
 private:
     void showConnection();
+    void showBanner(const QString &text);
     QCoro::Task<void> dropOnto(QString draggedId, QString targetId);
 
     AppContext &m_context;

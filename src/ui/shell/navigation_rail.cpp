@@ -3,6 +3,8 @@
 #include "ui/theme/theme.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -72,6 +74,39 @@ private:
     shell::RailIcon m_icon;
     bool m_keyboardFocus = false;
 };
+
+// A module entry as assistive tools see it: a page tab, selected while its
+// module shows, that a press selects.
+class RailButtonAccessible : public QAccessibleWidget
+{
+public:
+    explicit RailButtonAccessible(RailButton *button) : QAccessibleWidget(button, QAccessible::PageTab) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = button()->isChecked();
+        return state;
+    }
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction())
+            button()->click();
+        else
+            QAccessibleWidget::doAction(actionName);
+    }
+
+private:
+    QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
+};
+
+QAccessibleInterface *railButtonAccessible(const QString &, QObject *object)
+{
+    auto *button = dynamic_cast<RailButton *>(object);
+    return button ? new RailButtonAccessible(button) : nullptr;
+}
 
 // The round "ME" badge at the top of the rail.
 class MeBadge : public QWidget
@@ -146,6 +181,11 @@ NavigationRail::NavigationRail(QWidget *parent) : QWidget(parent)
     setObjectName(u"navigationRail"_s);
     setAccessibleName(u"导航"_s);
     setFixedWidth(kWidth);
+    static const bool accessibleRail = [] {
+        QAccessible::installFactory(railButtonAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleRail);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

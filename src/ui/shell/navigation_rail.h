@@ -13,7 +13,8 @@ class QLabel;
 namespace zelko {
 
 // The narrow dark rail on the left of the main layout: the round "ME" badge,
-// then one icon button per module (label as tooltip and accessible name), the
+// then one icon button per module (label as tooltip and accessible name; read
+// by assistive tools as a page tab, selected with its module), the
 // selected one filled in the brand blue, and the count of new friend
 // applications on the contacts entry.
 class NavigationRail : public QWidget

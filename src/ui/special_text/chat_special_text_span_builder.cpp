@@ -1,6 +1,7 @@
 #include "ui/special_text/chat_special_text_span_builder.h"
 
 #include "common/emoji_manager.h"
+#include "ui/theme/theme.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -9,12 +10,6 @@
 #include <QTextImageFormat>
 
 namespace zelko {
-
-namespace {
-
-const QColor kLinkColor(0x25, 0x63, 0xEB);
-
-} // namespace
 
 QList<SpecialTextSpan> ChatSpecialTextSpanBuilder::build(const QString &markedText)
 {
@@ -36,7 +31,7 @@ void ChatSpecialTextSpanBuilder::insertInto(QTextCursor &cursor, const QString &
             break;
         case SpecialTextSpan::Kind::Link: {
             QTextCharFormat link = format;
-            link.setForeground(kLinkColor);
+            link.setForeground(theme::bubbleLink());
             link.setAnchor(true);
             link.setAnchorHref(span.content);
             cursor.insertText(span.content, link);

@@ -46,6 +46,18 @@ SpecialTextLayout::SpecialTextLayout(const QList<SpecialTextSpan> &spans, const 
     m_ascent = metrics.ascent();
     m_lines.append({0, m_lineHeight});
     for (const SpecialTextSpan &span : spans) {
+        if (m_cut)
+            break;
+        const QString copy = ChatSpecialTextSpanBuilder::copyTextOf(span);
+        const int room = kMaxChars - m_length;
+        if (copy.size() > room) {
+            // Plain text is cut between characters (never inside a surrogate
+            // pair); a link or a picture that does not fit whole is left out.
+            if (span.kind == SpecialTextSpan::Kind::Plain && room > 0)
+                addText(span.kind, copy.first(copy.at(room - 1).isHighSurrogate() ? room - 1 : room), {});
+            m_cut = true;
+            break;
+        }
         switch (span.kind) {
         case SpecialTextSpan::Kind::Emoji:
             if (m_x > 0 && m_x + kEmoji > m_maxWidth)
@@ -60,6 +72,12 @@ SpecialTextLayout::SpecialTextLayout(const QList<SpecialTextSpan> &spans, const 
             break;
         }
     }
+    if (m_cut) {
+        // The line of the "…" mark, drawn below the last laid-out line.
+        const Line &last = m_lines.last();
+        m_lines.append({last.top + last.height, m_lineHeight});
+        m_x = 0;
+    }
     qreal width = 0;
     for (const Piece &piece : std::as_const(m_pieces))
         width = std::max(width, piece.x + piece.width);
@@ -70,6 +88,10 @@ SpecialTextLayout::SpecialTextLayout(const QList<SpecialTextSpan> &spans, const 
 
 void SpecialTextLayout::newLine()
 {
+    if (m_lines.size() >= kMaxLines) {
+        m_cut = true;
+        return;
+    }
     const Line &last = m_lines.last();
     m_lines.append({last.top + last.height, m_lineHeight});
     m_x = 0;
@@ -77,6 +99,8 @@ void SpecialTextLayout::newLine()
 
 void SpecialTextLayout::place(SpecialTextSpan::Kind kind, const QString &text, const QString &extra, qreal width)
 {
+    if (m_cut)
+        return;
     const int line = int(m_lines.size()) - 1;
     if (kind == SpecialTextSpan::Kind::Emoji)
         m_lines.last().height = std::max(m_lines.last().height, kEmoji);
@@ -99,8 +123,9 @@ void SpecialTextLayout::place(SpecialTextSpan::Kind kind, const QString &text, c
 
 void SpecialTextLayout::addText(SpecialTextSpan::Kind kind, const QString &text, const QString &extra)
 {
+    // Callers hand at most kMaxChars characters, so splitting stays cheap.
     const QStringList hardLines = text.split(u'\n');
-    for (qsizetype l = 0; l < hardLines.size(); ++l) {
+    for (qsizetype l = 0; l < hardLines.size() && !m_cut; ++l) {
         if (l > 0) {
             // A zero-width piece keeps the line break in the copy text.
             place(kind, QStringLiteral("\n"), extra, 0);
@@ -129,7 +154,7 @@ void SpecialTextLayout::addText(SpecialTextSpan::Kind kind, const QString &text,
         lines.setTextOption(option);
         lines.setCacheEnabled(false);
         lines.beginLayout();
-        for (QTextLine line = lines.createLine(); line.isValid(); line = lines.createLine()) {
+        for (QTextLine line = lines.createLine(); line.isValid() && !m_cut; line = lines.createLine()) {
             if (line.lineNumber() > 0)
                 newLine();
             line.setLineWidth(m_maxWidth - m_x);
@@ -146,7 +171,8 @@ void SpecialTextLayout::draw(QPainter &painter, const QPointF &origin, const Col
         std::swap(selectFrom, selectTo);
     const QRectF clip = painter.clipBoundingRect().isEmpty() ? QRectF() : painter.clipBoundingRect();
     painter.save();
-    painter.setFont(m_font);
+    QFont linkFont = m_font;
+    linkFont.setUnderline(true);
     for (const Piece &piece : m_pieces) {
         const Line &line = m_lines.at(piece.line);
         const qreal top = origin.y() + line.top;
@@ -165,8 +191,15 @@ void SpecialTextLayout::draw(QPainter &painter, const QPointF &origin, const Col
         }
         // Text sits on the line's baseline (lines with a picture centre it).
         const qreal baseline = top + (line.height - m_lineHeight) / 2 + m_ascent;
-        painter.setPen(piece.kind == SpecialTextSpan::Kind::Link ? colors.link : colors.text);
+        const bool link = piece.kind == SpecialTextSpan::Kind::Link;
+        painter.setFont(link ? linkFont : m_font);
+        painter.setPen(link ? colors.link : colors.text);
         painter.drawText(QPointF(origin.x() + piece.x, baseline), piece.text);
+    }
+    if (m_cut) {
+        painter.setFont(m_font);
+        painter.setPen(colors.text);
+        painter.drawText(QPointF(origin.x(), origin.y() + m_lines.last().top + m_ascent), QString(kMoreMark));
     }
     painter.restore();
 }

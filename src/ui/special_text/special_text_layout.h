@@ -21,18 +21,31 @@ namespace zelko {
 // copy text (plain text, link URLs, emoji codes; see
 // ChatSpecialTextSpanBuilder::copyTextOf()), so a selection copies what it
 // covers and never a link marker.
+//
+// A text of any length costs a bounded layout: only its first kMaxChars
+// characters and kMaxLines lines are laid out, and a cut text ends with a
+// line holding the "…" mark. length() then counts the laid-out part, a prefix
+// of the whole copy text; the owner copies the rest from the message itself.
 class SpecialTextLayout
 {
 public:
+    static constexpr int kMaxChars = 4000;
+    static constexpr int kMaxLines = 80;
+    static constexpr QChar kMoreMark = u'\u2026';
+
     SpecialTextLayout(const QList<SpecialTextSpan> &spans, const QFont &font, qreal maxWidth);
 
     QSizeF size() const { return m_size; }
     int length() const { return m_length; }
+    // Laid out in part: the text goes on past length().
+    bool isCut() const { return m_cut; }
+    // The lines laid out, the "…" line of a cut text included.
+    int lineCount() const { return int(m_lines.size()); }
 
     struct Colors
     {
         QColor text;
-        QColor link;
+        QColor link; // links are also underlined
         QColor selection;
     };
     // Draws at `origin`, the selection [from, to) (copy-text offsets) tinted.
@@ -79,6 +92,7 @@ private:
     QList<Line> m_lines;
     qreal m_x = 0;
     int m_length = 0;
+    bool m_cut = false;
     QSizeF m_size;
 };
 

@@ -19,6 +19,13 @@ inline QColor outlineGrey() { return QColor(0xD9, 0xD9, 0xD9); } // resting outl
 inline QColor successGreen() { return QColor(0x52, 0xC4, 0x1A); }
 inline QColor failureRed() { return QColor(0xF5, 0x22, 0x2D); }
 inline QColor draftRed() { return QColor(0xF5, 0x22, 0x2D); } // the "[草稿]" marker of a conversation row
+// The chat pane behind the message list, dark enough for the light bubbles
+// and cards of other people to stand out.
+inline QColor chatPaneBackground() { return QColor(0xE6, 0xE6, 0xE6); }
+// Links in message bubbles, always underlined: blue in other people's light
+// bubbles; white, the most contrast there is, in one's own blue bubbles.
+inline QColor bubbleLink() { return QColor(0x25, 0x63, 0xEB); }
+inline QColor ownBubbleLink() { return QColor(0xFF, 0xFF, 0xFF); }
 
 // "Microsoft YaHei" first on Windows; elsewhere its usual stand-in
 // WenQuanYi Micro Hei, then Noto CJK.

@@ -144,11 +144,11 @@ class ChatWindowTest : public QObject
         return text;
     }
 
-    QString createGroup(ChatClient &owner, const QStringList &members)
+    QString createGroup(ChatClient &owner, const QStringList &members, const QString &name = u"window test"_s)
     {
         ImGroupInfo info;
         info.groupType = ImGroupType::Public;
-        info.groupName = u"window test"_s;
+        info.groupName = name;
         QList<ImGroupMember> list;
         for (const QString &id : members) {
             ImGroupMember m;
@@ -391,6 +391,40 @@ private slots:
         QTest::mouseClick(pinned->findChild<QPushButton *>(u"unpin"_s), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(a->messages->pinedMessageListProvider().value().isEmpty(), kWaitMs);
         QTRY_VERIFY(!pinned->isVisible());
+    }
+
+    // An 80-character group name is elided with "…" in the title, which never
+    // widens the window; the full title is the label's accessible name and
+    // follows every change of the text.
+    void longGroupTitleElides()
+    {
+        auto a = signIn(alice);
+        auto b = signIn(bob);
+        QVERIFY(a && b);
+        const QString name = u"第三季度华东区域销售与渠道合作伙伴年度战略规划及执行情况复盘讨论专项工作组"_s.repeated(3).left(80);
+        QCOMPARE(name.size(), 80);
+        const QString group = createGroup(*a, {bob}, name);
+        QVERIFY(!group.isEmpty());
+        Window window(*a, alice, m_files.path());
+        window.app->resize(900, 700);
+        ImGroupInfo info;
+        info.groupID = group;
+        info.groupName = name;
+        a->sessions->startChatSession(std::nullopt, info);
+        auto *title = window.child<QLabel>(u"title"_s);
+        QTRY_COMPARE(title->accessibleName(), name);
+        QApplication::processEvents();
+        QVERIFY(window.app->width() <= 1280);
+        QVERIFY(window.app->minimumSizeHint().width() <= 1280);
+        QVERIFY(title->width() < title->fontMetrics().horizontalAdvance(name));
+        QVERIFY2(title->text().endsWith(u'…'), qPrintable(title->text()));
+        QVERIFY(name.startsWith(title->text().chopped(1)));
+        QVERIFY(title->fontMetrics().horizontalAdvance(title->text()) <= title->contentsRect().width());
+
+        info.memberCount = 2;
+        window.groupInfo.set(info);
+        QCOMPARE(title->accessibleName(), name + u"(2)"_s);
+        QVERIFY(title->text().endsWith(u'…'));
     }
 
     void noticeBarAbsentInOneToOneChats()

@@ -4,6 +4,7 @@
 // folder panel, the search card and the connection state.
 
 #include "chat_ui_fixture.h"
+#include "drawn_text_recorder.h"
 #include "im/group/tim_group_service.h"
 #include "ui/chat/chat_session_view.h"
 #include "ui/chat/conversation_list_model.h"
@@ -16,9 +17,12 @@
 #include "ui/dialogs/confirm_dialog.h"
 #include "ui/dialogs/dialog_action_bar.h"
 #include "ui/dialogs/input_dialog.h"
+#include "ui/special_text/peer_text.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QSignalSpy>
@@ -496,7 +500,8 @@ private slots:
         }
     }
 
-    // While the IM session is not up the column says so, with the reason.
+    // While the IM session is not up the column says so, with the reason;
+    // the banner reads as what it says.
     void connectionState()
     {
         QLabel &label = *m_view->sessionList()->connectionLabel();
@@ -505,8 +510,11 @@ private slots:
         QVERIFY(label.isVisible());
         QVERIFY(label.text().contains(QStringLiteral("<i>网络不可用</i>")));
         QCOMPARE(label.textFormat(), Qt::PlainText);
+        QCOMPARE(label.accessibleName(), label.text());
         m_a->imConnectionProvider().set(ImConnectionState{ImConnectionState::Status::connecting, 0, {}});
         QVERIFY(label.isVisible());
+        QCOMPARE(label.accessibleName(), label.text());
+        QVERIFY(!label.text().contains(QStringLiteral("网络不可用")));
         m_a->imConnectionProvider().set(ImConnectionState{ImConnectionState::Status::connected, 0, {}});
         QVERIFY(!label.isVisible());
     }
@@ -525,6 +533,29 @@ private slots:
         });
         menu.actions().at(2)->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(modelRow(ConversationId::folder(QStringLiteral("家人"))) >= 0, 15000);
+    }
+
+    // A peer's bidi controls never reach the painted row: the summary of a
+    // text naming "季度报告\u202Efdp.exe" draws as it is written.
+    void bidiSummaryDrawnSafe()
+    {
+        QVERIFY(Clients::send(*m_b, m_me, QStringLiteral("季度报告\u202Efdp.exe")));
+        const auto row = [this] { return model().index(modelRow(c2c(m_bob))); };
+        QTRY_VERIFY_WITH_TIMEOUT(row().data(ConversationListModel::SummaryRole).toString().contains(QStringLiteral("fdp")),
+                                 15000);
+        DrawnTextRecorder device;
+        QPainter painter(&device);
+        QStyleOptionViewItem option;
+        option.rect = QRect(QPoint(0, 0), list().visualRect(row()).size());
+        list().itemDelegate()->paint(&painter, option, row());
+        painter.end();
+        QString drawn;
+        for (const DrawnText &text : device.texts()) {
+            for (const QChar c : text.text)
+                QVERIFY2(!PeerText::isBidiControl(c), qPrintable(text.text));
+            drawn += text.text;
+        }
+        QVERIFY2(drawn.contains(QStringLiteral("季度报告fdp.exe")), qPrintable(drawn));
     }
 };
 

@@ -1,17 +1,24 @@
 // The message rows of the chat window without a server: the texts of revoke
 // notices and group tips, the special-text runs and their layout, where links
 // lead, hostile messages drawn as text that open nothing, voice bubble widths,
-// clicks versus double clicks, multi-select, file states and text selection.
+// clicks versus double clicks, multi-select, file states and text selection;
+// peer names and file names that cannot reorder what is drawn, texts of any
+// length laid out only in part, what rows read to screen readers.
 
 #include "common/url_marker.h"
+#include "drawn_text_recorder.h"
 #include "message_rendering_fixture.h"
 #include "platform/file_cache.h"
 #include "ui/chat/message_element_painter.h"
 #include "ui/chat/message_texts.h"
 #include "ui/special_text/chat_special_text_span_builder.h"
+#include "ui/special_text/peer_text.h"
 #include "ui/special_text/special_text_layout.h"
+#include "ui/theme/theme.h"
 
 #include <QClipboard>
+#include <QPainter>
+#include <QTextLayout>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -56,6 +63,53 @@ ImGroupTipsElem tips(int type, const QString &op, QList<ImGroupMemberBrief> memb
     if (mute)
         t.memberChangeInfoList.append({t.memberList.value(0).userID, *mute});
     return t;
+}
+
+// The texts a row of the window draws, as the list paints it.
+QList<DrawnText> drawnTexts(const Window &window, const QString &msgID)
+{
+    const QModelIndex index = window.model().index(window.rowOf(msgID));
+    QStyleOptionViewItem option;
+    option.rect = QRect(QPoint(0, 0), window.list().visualRect(index).size());
+    DrawnTextRecorder device;
+    QPainter painter(&device);
+    window.list().itemDelegate()->paint(&painter, option, index);
+    painter.end();
+    return device.texts();
+}
+
+QStringList drawnStrings(const Window &window, const QString &msgID)
+{
+    QStringList out;
+    for (const DrawnText &t : drawnTexts(window, msgID))
+        out << t.text;
+    return out;
+}
+
+bool hasBidiControl(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), &PeerText::isBidiControl);
+}
+
+// The visual x of each character of `probe` at the end of `text` laid out on one line.
+QList<qreal> visualXOfTail(const QString &text, const QString &probe)
+{
+    QTextLayout layout(text + probe, MessageRowGeometry::font(14));
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(10000);
+    layout.endLayout();
+    QList<qreal> xs;
+    for (qsizetype i = 0; i < probe.size(); ++i)
+        xs.append(line.cursorToX(int(text.size() + i)));
+    return xs;
+}
+
+ImMessage fileMessage(const QString &id, const QString &sender, const QString &name, qint64 time)
+{
+    ImMessage m = withType(textMessage(id, sender, {}, time), ImElemType::File);
+    m.fileElem = ImFileElem{{}, name, u"http://127.0.0.1:9/f"_s, 1024};
+    return m;
 }
 
 QString kinds(const QList<SpecialTextSpan> &spans)
@@ -438,6 +492,185 @@ private slots:
         const QList<QPair<QString, bool>> opened{{theirs.fileElem->url, false}};
         QCOMPARE(window.recorded.files, opened);
         QCOMPARE(window.data(u"theirs"_s).fileState, std::optional<int>(1));
+    }
+
+    // Names a peer chose lose their bidi controls; a right-to-left name is
+    // isolated, so it cannot take the text after it along.
+    void safeNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("safe");
+        QTest::newRow("plain") << u"林晓"_s << u"林晓"_s;
+        QTest::newRow("override in a file name") << u"季度报告\u202Efdp.exe"_s << u"季度报告fdp.exe"_s;
+        QTest::newRow("embedding and pop") << u"a\u202Bb\u202Cc"_s << u"abc"_s;
+        QTest::newRow("isolates") << u"\u2066x\u2067y\u2068z\u2069"_s << u"xyz"_s;
+        QTest::newRow("marks") << u"\u200Fa\u200Eb\u061Cc"_s << u"abc"_s;
+        QTest::newRow("right to left is isolated") << u"\u202Dسلام"_s << u"\u2068سلام\u2069"_s;
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void safeNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, safe);
+        QCOMPARE(PeerText::safeName(name), safe);
+    }
+
+    // A message text keeps its controls, but an override it starts ends with
+    // it: the text after it reads left to right, also when the text tries to
+    // close the isolate around it or leaves its own isolates open.
+    void isolatedTextEndsItsOverrides_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("override") << u"abc\u202Edef"_s;
+        QTest::newRow("stray pop isolate") << u"\u2069\u202Eabc"_s;
+        QTest::newRow("open isolate") << u"\u2067\u202Eabc"_s;
+        QTest::newRow("override inside an embedding") << u"\u202A\u202Eabc"_s;
+    }
+    void isolatedTextEndsItsOverrides()
+    {
+        QFETCH(QString, text);
+        const QString probe = u"XYZ"_s;
+        const QList<qreal> raw = visualXOfTail(text, probe);
+        QVERIFY2(raw.at(0) > raw.at(2), "the raw text reorders what follows it");
+        const QString isolated = PeerText::isolated(text);
+        QVERIFY(isolated.contains(u"\u202E"_s)); // kept
+        const QList<qreal> xs = visualXOfTail(isolated, probe);
+        QVERIFY2(xs.at(0) < xs.at(1) && xs.at(1) < xs.at(2), qPrintable(QString::number(xs.at(0))));
+        QCOMPARE(PeerText::isolated(u"plain 文字"_s), u"plain 文字"_s);
+    }
+
+    // A file card, a group name card and a merged card draw their peer texts
+    // with the controls gone; the row reads its text isolated.
+    void bidiNamesDrawnSafe()
+    {
+        ChatClient client;
+        Window window(client, self, nullptr, u"g1"_s);
+        ImMessage file = fileMessage(u"file"_s, u"peer"_s, u"季度报告\u202Efdp.exe"_s, 1000);
+        file.groupID = u"g1"_s;
+        file.groupMemberInfo = member(u"peer"_s, u"\u202Eevil"_s);
+        ImMessage text = textMessage(u"text"_s, u"peer"_s, u"abc\u202Edef"_s, 1001);
+        text.groupID = u"g1"_s;
+        window.show({text, file});
+        const QStringList drawn = drawnStrings(window, u"file"_s);
+        for (const QString &t : drawn)
+            QVERIFY2(!hasBidiControl(t), qPrintable(t));
+        QVERIFY2(drawn.join(QString()).contains(u"季度报告fdp.exe"_s), qPrintable(drawn.join(u'|')));
+        QVERIFY(drawn.join(QString()).contains(u"evil"_s));
+        const QString read = window.model().index(window.rowOf(u"text"_s)).data(Qt::AccessibleTextRole).toString();
+        QVERIFY(read.contains(PeerText::isolated(u"abc\u202Edef"_s)));
+    }
+
+    // Merged cards show emoji codes of their abstracts as the summaries do.
+    void mergedAbstractsShowEmojiNames()
+    {
+        ChatClient client;
+        Window window(client, self);
+        ImMessage merged = withType(textMessage(u"m"_s, u"peer"_s, {}), ImElemType::Merger);
+        merged.mergerElem = ImMergerElem{u"聊天记录"_s, {u"林晓: [TUIEmoji_Ok][TUIEmoji_Smile]"_s, u"陈伟: 好"_s}};
+        window.show({merged});
+        const QString all = drawnStrings(window, u"m"_s).join(QString());
+        QVERIFY2(!all.contains(u"[TUIEmoji_"_s), qPrintable(all));
+        QVERIFY2(all.contains(u"[OK][微笑]"_s), qPrintable(all));
+        QVERIFY(all.contains(u"陈伟: 好"_s));
+    }
+
+    // A text of any length lays out a bounded part, ending in "…"; copying,
+    // from the menu or after Ctrl+A, gives the whole text.
+    void longTextLaidOutInPart_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1 MB word") << QString(1 << 20, u'x');
+        QTest::newRow("1 MB of Chinese and links") << u"字字 http://a.com/p [TUIEmoji_Ok] "_s.repeated(1 << 15);
+        QTest::newRow("many lines") << u"a\n"_s.repeated(100000);
+    }
+    void longTextLaidOutInPart()
+    {
+        QFETCH(QString, text);
+        ChatClient client;
+        Window window(client, self);
+        window.show({textMessage(u"short"_s, u"peer"_s, u"hi"_s, 1001), textMessage(u"long"_s, u"peer"_s, text, 1000)});
+        const int row = window.rowOf(u"long"_s);
+        const SpecialTextLayout *layout = window.list().rowDelegate().textLayout(row, window.list().viewport()->width());
+        QVERIFY(layout->isCut());
+        QVERIFY(layout->length() <= SpecialTextLayout::kMaxChars);
+        QVERIFY(layout->lineCount() <= SpecialTextLayout::kMaxLines + 1);
+        const int tallestLine = ChatSpecialTextSpanBuilder::kEmojiSize;
+        QVERIFY(window.geometry(u"long"_s).height <= (SpecialTextLayout::kMaxLines + 1) * tallestLine + 100);
+        QVERIFY(!window.list().grab().isNull());
+        // The laid-out part is the start of the text, and ends in the mark.
+        QCOMPARE(layout->copyText(0, layout->length()), text.left(layout->length()));
+        QCOMPARE(drawnStrings(window, u"long"_s).last(), QString(SpecialTextLayout::kMoreMark));
+
+        MessageRowActions &actions = window.list().rowActions();
+        QCOMPARE(actions.copyTextOf(window.data(u"long"_s)), text);
+        // A click in the bubble, Ctrl+A, Ctrl+C: the whole text.
+        window.click(window.at(u"long"_s, window.geometry(u"long"_s).textBox.topLeft() + QPoint(2, 5)));
+        QTest::keyClick(&window.list(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&window.list(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
+        // A part of it copies only that part.
+        window.list().rowDelegate().setSelection({u"long"_s, 0, 1});
+        QCOMPARE(actions.selectedText(), text.left(1));
+        QGuiApplication::clipboard()->clear();
+    }
+
+    // Links are underlined, in the theme's link colour of the bubble.
+    void linksStandOutInBothBubbles_data()
+    {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QColor>("link");
+        QTest::newRow("own blue bubble") << self << theme::ownBubbleLink();
+        QTest::newRow("other person's bubble") << u"peer"_s << theme::bubbleLink();
+    }
+    void linksStandOutInBothBubbles()
+    {
+        QFETCH(QString, sender);
+        QFETCH(QColor, link);
+        ChatClient client;
+        Window window(client, self);
+        window.show({textMessage(u"t"_s, sender, u"see http://a.com/x now"_s)});
+        bool sawLink = false;
+        for (const DrawnText &t : drawnTexts(window, u"t"_s)) {
+            if (t.text.contains(u"a.com"_s)) {
+                sawLink = true;
+                QVERIFY(t.underline);
+                QCOMPARE(t.color, link);
+            } else if (t.text.contains(u"see"_s)) {
+                QVERIFY(!t.underline);
+            }
+        }
+        QVERIFY(sawLink);
+    }
+
+    // The chat pane behind the rows is the theme's pane colour, #E6E6E6.
+    void chatPaneColour()
+    {
+        ChatClient client;
+        Window window(client, self);
+        window.show({textMessage(u"t"_s, u"peer"_s, u"hi"_s)});
+        QCOMPARE(theme::chatPaneBackground(), QColor(0xE6, 0xE6, 0xE6));
+        const QImage shot = window.list().grab().toImage();
+        QCOMPARE(shot.pixelColor(shot.width() - 2, 1), theme::chatPaneBackground());
+    }
+
+    // Centred lines read as the text they show, without a sender.
+    void centredLinesReadAsShown()
+    {
+        ChatClient client;
+        Window window(client, self, nullptr, u"g1"_s);
+        ImMessage tip = withType(textMessage(u"tip"_s, u"boss"_s, {}, 1000), ImElemType::GroupTips);
+        tip.groupID = u"g1"_s;
+        tip.groupTipsElem = tips(3, u"boss"_s);
+        ImMessage revoked = textMessage(u"gone"_s, self, u"x"_s, 1001);
+        revoked.groupID = u"g1"_s;
+        revoked.status = 6;
+        window.show({revoked, tip});
+        for (const QString &id : {u"tip"_s, u"gone"_s}) {
+            const QModelIndex index = window.model().index(window.rowOf(id));
+            QCOMPARE(index.data(Qt::AccessibleTextRole).toString(), window.geometry(id).lineText);
+            QCOMPARE(index.data(Qt::DisplayRole).toString(), window.geometry(id).lineText);
+        }
+        QCOMPARE(window.geometry(u"tip"_s).lineText, u"老板 退出了群聊"_s);
     }
 
     // Dragging inside a bubble selects; Ctrl+C copies codes and URLs.

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QAccessible>
 #include <QtTest>
 
 using namespace zelko;
@@ -130,6 +131,38 @@ private slots:
         QCOMPARE(rail.contactsBadge()->text(), u"1"_s);
         friends.saveNewFriendApplication({});
         QVERIFY(!rail.contactsBadge()->isVisible());
+    }
+
+    // Assistive tools see the rail's modules as page tabs named by their
+    // labels, the shown module's tab selected; pressing a tab selects it.
+    void railModulesArePageTabs()
+    {
+        auto context = signedInDemoUser();
+        QVERIFY(context);
+        MainLayout layout(*context, {});
+        layout.show();
+        NavigationRail &rail = layout.rail();
+        const auto selectedTabs = [&rail] {
+            QList<int> selected;
+            for (int i = 0; i < NavigationRail::kModuleCount; ++i) {
+                if (QAccessible::queryAccessibleInterface(rail.button(i))->state().selected)
+                    selected << i;
+            }
+            return selected;
+        };
+        for (int i = 0; i < NavigationRail::kModuleCount; ++i) {
+            QAccessibleInterface *tab = QAccessible::queryAccessibleInterface(rail.button(i));
+            QVERIFY(tab);
+            QCOMPARE(tab->role(), QAccessible::PageTab);
+            QCOMPARE(tab->text(QAccessible::Name), NavigationRail::modules().at(size_t(i)).label);
+            QVERIFY(!tab->state().checkable);
+        }
+        QCOMPARE(selectedTabs(), QList<int>{0});
+        QAccessibleInterface *mine = QAccessible::queryAccessibleInterface(rail.button(3));
+        QVERIFY(mine->actionInterface());
+        mine->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(context->currentModuleProvider().value(), 3);
+        QCOMPARE(selectedTabs(), QList<int>{3});
     }
 
     // Selecting contacts reloads the friend applications (from this user's
