@@ -3,7 +3,6 @@
 #include "common/time_utils.h"
 #include "im/app_util.h"
 #include "im/member_name.h"
-#include "ui/chat/message_texts.h"
 #include "ui/chat/message_row_layout.h"
 #include "ui/special_text/peer_text.h"
 
