@@ -59,6 +59,22 @@ void ImService::installTestHooks()
                               const QString op = request.query().queryItemValue(QStringLiteral("op"));
                               return QHttpServerResponse(QJsonObject{{QStringLiteral("count"), m_requestCounts.value(op)}});
                           });
+    // Pushes an event padded to `bytes` (at most 256 MiB) to every session
+    // of `user`: tests check that a client drops a connection whose frames
+    // grow past its limit, then comes back.
+    m_server.http().route(QStringLiteral("/_test/im-push-padding"), QHttpServerRequest::Method::Post,
+                          [this](const QHttpServerRequest &request) {
+                              if (!isLoopbackPeer(request))
+                                  return QHttpServerResponse(QHttpServerResponder::StatusCode::Forbidden);
+                              const QString user = request.query().queryItemValue(QStringLiteral("user"));
+                              const qint64 bytes = request.query().queryItemValue(QStringLiteral("bytes")).toLongLong();
+                              if (bytes < 0 || bytes > 256LL * 1024 * 1024)
+                                  return QHttpServerResponse(QHttpServerResponder::StatusCode::BadRequest);
+                              const qsizetype sessions = sessionsOf(user).size();
+                              pushToUser(user, QStringLiteral("onTestPadding"),
+                                         {{QStringLiteral("padding"), QString(qsizetype(bytes), QLatin1Char('x'))}});
+                              return QHttpServerResponse(QJsonObject{{QStringLiteral("sessions"), sessions}});
+                          });
 }
 
 ImService::~ImService()
