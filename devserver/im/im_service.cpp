@@ -66,17 +66,33 @@ void ImService::installTestHooks()
                           [this](const QHttpServerRequest &request) {
                               if (!isLoopbackPeer(request))
                                   return QHttpServerResponse(QHttpServerResponder::StatusCode::Forbidden);
-                              const QJsonObject spec = QJsonDocument::fromJson(request.body()).object();
-                              const QString op = spec.value(QStringLiteral("op")).toString();
-                              const int ms = spec.value(QStringLiteral("ms")).toInt(-1);
+                              const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
+                              const QString op = body.value(QStringLiteral("op")).toString();
+                              const int ms = body.value(QStringLiteral("ms")).toInt(-1);
                               if (op.isEmpty() || ms < 0 || ms > 120000)
                                   return QHttpServerResponse(QHttpServerResponder::StatusCode::BadRequest);
-                              const QPair<QString, QString> key(op, spec.value(QStringLiteral("groupID")).toString());
+                              const QPair<QString, QString> key(op, body.value(QStringLiteral("groupID")).toString());
                               if (ms == 0)
                                   m_testDelays.remove(key);
                               else
                                   m_testDelays.insert(key, ms);
                               return QHttpServerResponse(QJsonObject{{QStringLiteral("ok"), true}});
+                          });
+    // Pushes an event padded to `bytes` (at most 256 MiB) to every session
+    // of `user`: tests check that a client drops a connection whose frames
+    // grow past its limit, then comes back.
+    m_server.http().route(QStringLiteral("/_test/im-push-padding"), QHttpServerRequest::Method::Post,
+                          [this](const QHttpServerRequest &request) {
+                              if (!isLoopbackPeer(request))
+                                  return QHttpServerResponse(QHttpServerResponder::StatusCode::Forbidden);
+                              const QString user = request.query().queryItemValue(QStringLiteral("user"));
+                              const qint64 bytes = request.query().queryItemValue(QStringLiteral("bytes")).toLongLong();
+                              if (bytes < 0 || bytes > 256LL * 1024 * 1024)
+                                  return QHttpServerResponse(QHttpServerResponder::StatusCode::BadRequest);
+                              const qsizetype sessions = sessionsOf(user).size();
+                              pushToUser(user, QStringLiteral("onTestPadding"),
+                                         {{QStringLiteral("padding"), QString(qsizetype(bytes), QLatin1Char('x'))}});
+                              return QHttpServerResponse(QJsonObject{{QStringLiteral("sessions"), sessions}});
                           });
 }
 

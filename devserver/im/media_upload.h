@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/upload_limits.h"
 #include "im/records/im_types.h"
 
 #include <QByteArray>
@@ -25,7 +26,7 @@ public:
     enum class Kind { Image, File, Video, Sound };
 
     // Largest file of one upload (the request itself is capped by the frame limit).
-    static constexpr qsizetype kMaxFileBytes = 48 * 1024 * 1024;
+    static constexpr qsizetype kMaxFileBytes = kMaxUploadBytes;
     // Longest side of the thumbnail (type 1) and large (type 2) picture variants.
     static constexpr int kThumbSide = 198;
     static constexpr int kLargeSide = 720;

@@ -18,7 +18,22 @@
 #include "platform/preferences_store.h"
 #include "platform/secret_store.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace zelko {
+
+namespace {
+
+// The file of `userID`'s sent files, beside the preferences: the folder is
+// named by the ID's bytes in hex, so no ID can name another path.
+QString sentFilesPathOf(const QString &dataFolder, const QString &userID)
+{
+    return QDir(dataFolder).filePath(QStringLiteral("users/%1/sent_files.json")
+                                         .arg(QString::fromLatin1(userID.toUtf8().toHex())));
+}
+
+} // namespace
 
 AppContext::AppContext(AppConfig config, std::unique_ptr<PreferencesStore> preferences)
     : m_config(std::move(config)), m_preferences(std::move(preferences))
@@ -154,8 +169,18 @@ TimSessionService &AppContext::timSessionService()
 TimMessageService &AppContext::timMessageService()
 {
     return lazy(m_timMessageService, [this] {
-        return std::make_unique<TimMessageService>(imSdk(), currentConversationProvider(), replyMessageProvider(),
-                                                   timSessionService(), TimMessageService::Options{});
+        auto messages = std::make_unique<TimMessageService>(imSdk(), currentConversationProvider(),
+                                                            replyMessageProvider(), timSessionService(),
+                                                            TimMessageService::Options{});
+        // The files this device sent are kept with the signed-in user's data.
+        SentFileStore *sent = &messages->sentFiles();
+        const QString dataFolder = QFileInfo(m_preferences->filePath()).absolutePath();
+        const auto openFor = [sent, dataFolder](const QString &userID) {
+            sent->open(userID.isEmpty() ? QString() : sentFilesPathOf(dataFolder, userID));
+        };
+        openFor(timService().loggedInUser());
+        QObject::connect(&timService(), &TimService::loggedInUserChanged, messages.get(), openFor);
+        return messages;
     });
 }
 

@@ -6,11 +6,15 @@
 #include "im/records/custom_payloads.h"
 #include "im/records/message_rows.h"
 #include "platform/file_cache.h"
+#include "platform/safe_file_name.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace zelko {
@@ -33,7 +37,47 @@ QString customSummary(const std::optional<ImCustomElem> &elem)
     return {};
 }
 
+// Same size and the same bytes.
+bool sameContents(const QString &a, const QString &b)
+{
+    QFile first(a);
+    QFile second(b);
+    if (first.size() != second.size() || !first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 kChunk = 1024 * 1024;
+    while (!first.atEnd()) {
+        if (first.read(kChunk) != second.read(kChunk))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+QString AppUtil::downloadFolder()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    return base.isEmpty() ? QString() : QDir(base).filePath(QStringLiteral("Zelko"));
+}
+
+QString AppUtil::downloadCopyOf(const QString &cachedPath, const QString &fileName)
+{
+    const QString folder = downloadFolder();
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return {};
+    const QString name = safeFileName(fileName);
+    for (int n = 0; n < kMaxNumberedCopies; ++n) {
+        const QString candidate = QDir(folder).filePath(numberedFileName(name, n));
+        const QFileInfo info(candidate);
+        if (info.isSymLink())
+            continue; // never written, nor opened, through a link
+        if (!info.exists())
+            return QFile::copy(cachedPath, candidate) ? candidate : QString();
+        if (info.isFile() && sameContents(cachedPath, candidate))
+            return candidate;
+    }
+    return {};
+}
 
 QString AppUtil::messageToText(const std::optional<ImMessage> &message)
 {
@@ -77,12 +121,17 @@ void AppUtil::copyTextToClipboard(const QString &text, const NoticeSink &notice)
         notice(QStringLiteral("复制成功"), true);
 }
 
-bool AppUtil::openFile(FileCache &fileManager, const QString &url, bool openFolder)
+bool AppUtil::openFile(FileCache &fileManager, const QString &url, const QString &fileName, bool openFolder)
 {
     const std::optional<FileCache::CachedFile> cached = fileManager.getFileFromCache(url);
     if (!cached)
         return false;
-    const QFileInfo file(cached->path);
+    const QString copy = downloadCopyOf(cached->path, fileName);
+    if (copy.isEmpty()) {
+        qCWarning(lcIm) << "a downloaded file could not be copied to the download folder";
+        return false;
+    }
+    const QFileInfo file(copy);
     const QString target = openFolder ? file.absolutePath() : file.absoluteFilePath();
     // A proper file URL: spaces, "#" and backslashes in the path stay part of it.
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(target))) {

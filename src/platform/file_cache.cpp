@@ -22,12 +22,21 @@
 
 namespace zelko {
 
+namespace {
+constexpr qint64 kMiB = 1024 * 1024;
+} // namespace
+
 const FileCache::Settings FileCache::kFileManager{QStringLiteral("zelko/file_cache"),
-                                                  QStringLiteral("file_cache"), 100};
+                                                  QStringLiteral("file_cache"), 100, kMaxUploadBytes, 1024 * kMiB};
 const FileCache::Settings FileCache::kCacheManager{QStringLiteral("zelko/video_cache"),
-                                                   QStringLiteral("video_cache"), 2000};
+                                                   QStringLiteral("video_cache"), 2000, kMaxUploadBytes, 1024 * kMiB};
 const FileCache::Settings FileCache::kHeadManager{QStringLiteral("zelko/head_cache"),
-                                                  QStringLiteral("head_cache"), 2000};
+                                                  QStringLiteral("head_cache"), 2000, kMaxAvatarBytes, 128 * kMiB};
+
+qint64 FileCache::maxMediaBytes(qint64 declaredBytes)
+{
+    return declaredBytes > 0 ? qMin(declaredBytes, kMaxUploadBytes) : kMaxUploadBytes;
+}
 
 namespace {
 
@@ -183,16 +192,32 @@ std::optional<FileCache::CachedFile> FileCache::getFileFromCache(const QString &
     return cachedFile(url, *it);
 }
 
-QCoro::Task<std::optional<FileCache::CachedFile>> FileCache::getSingleFile(QString url)
+QCoro::Task<std::optional<FileCache::CachedFile>> FileCache::getSingleFile(QString url, qint64 maxBytes)
 {
     std::optional<CachedFile> cached = getFileFromCache(url);
-    if (cached)
+    if (cached && QFileInfo(cached->path).size() <= capOf(maxBytes))
         co_return cached;
-    co_return co_await downloadFile(url);
+    if (cached)
+        co_return std::nullopt; // fetched for a caller that allowed more
+    co_return co_await downloadFile(url, maxBytes);
 }
 
-QCoro::Task<std::optional<FileCache::CachedFile>> FileCache::downloadFile(QString url)
+qint64 FileCache::capOf(qint64 maxBytes) const
 {
+    return maxBytes > 0 ? qMin(maxBytes, m_settings.maxFileBytes) : m_settings.maxFileBytes;
+}
+
+qint64 FileCache::totalBytes() const
+{
+    qint64 total = 0;
+    for (const Entry &entry : m_entries)
+        total += entry.bytes;
+    return total;
+}
+
+QCoro::Task<std::optional<FileCache::CachedFile>> FileCache::downloadFile(QString url, qint64 maxBytes)
+{
+    const qint64 cap = capOf(maxBytes);
     if (!isFetchableUrl(url)) {
         qCWarning(lcPlatform).noquote() << "Refusing to download a non-http(s) URL";
         co_return std::nullopt;
@@ -204,12 +229,15 @@ QCoro::Task<std::optional<FileCache::CachedFile>> FileCache::downloadFile(QStrin
         // A copy: this QCoro moves from an lvalue given to co_return, and
         // every waiter of the merged download reads the same result.
         std::optional<CachedFile> shared = running->result;
+        // The running download may have allowed more than this caller does.
+        if (shared && QFileInfo(shared->path).size() > cap)
+            shared.reset();
         co_return shared;
     }
     std::shared_ptr<PendingDownload> pending = std::make_shared<PendingDownload>();
     m_pending.insert(url, pending);
     QPointer<FileCache> self(this);
-    std::optional<CachedFile> result = co_await _fetch(url);
+    std::optional<CachedFile> result = co_await _fetch(url, cap);
     pending->result = result;
     if (self && !m_closing)
         m_pending.remove(url);
@@ -217,7 +245,7 @@ QCoro::Task<std::optional<FileCache::CachedFile>> FileCache::downloadFile(QStrin
     co_return result;
 }
 
-QCoro::Task<std::optional<FileCache::CachedFile>> FileCache::_fetch(QString url)
+QCoro::Task<std::optional<FileCache::CachedFile>> FileCache::_fetch(QString url, qint64 maxBytes)
 {
     const QString target = filePathFor(url);
     auto file = std::make_unique<QSaveFile>(target);
@@ -228,6 +256,7 @@ QCoro::Task<std::optional<FileCache::CachedFile>> FileCache::_fetch(QString url)
     transport::HttpCall call;
     call.url = QUrl(url);
     call.transferTimeoutMs = kTransferTimeoutMs;
+    call.maxBodyBytes = maxBytes;
     QSaveFile *sink = file.get();
     call.onData = [sink](const QByteArray &chunk) { sink->write(chunk); };
     if (!m_http)
@@ -256,7 +285,7 @@ QCoro::Task<std::optional<FileCache::CachedFile>> FileCache::_fetch(QString url)
         co_return std::nullopt;
     }
     const qint64 now = nowMs();
-    const Entry entry{now, now};
+    const Entry entry{now, now, QFileInfo(target).size()};
     m_entries.insert(url, entry);
     evictPastLimit();
     saveIndex();
@@ -273,11 +302,15 @@ void FileCache::removeEntry(QString url)
 
 void FileCache::evictPastLimit()
 {
-    while (m_entries.size() > qMax(1, m_settings.maxEntries)) {
+    // The newest file stays even when it alone passes the total.
+    qint64 total = totalBytes();
+    while (m_entries.size() > qMax(1, m_settings.maxEntries)
+           || (m_entries.size() > 1 && total > m_settings.maxTotalBytes)) {
         auto oldest = m_entries.cbegin();
         for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
             if (it->usedMs < oldest->usedMs)
                 oldest = it;
+        total -= oldest->bytes;
         removeEntry(oldest.key());
     }
 }
@@ -301,7 +334,8 @@ void FileCache::loadIndex()
             continue;
         const qint64 fetched = qint64(object.value(QLatin1String("fetched")).toDouble());
         const qint64 used = qint64(object.value(QLatin1String("used")).toDouble());
-        m_entries.insert(url, {fetched, qMax(used, fetched)});
+        // The size on disk, not the index's word: the index is only a file.
+        m_entries.insert(url, {fetched, qMax(used, fetched), QFileInfo(filePathFor(url)).size()});
     }
     evictPastLimit();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/upload_limits.h"
+
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QHash>
@@ -27,6 +29,9 @@ namespace zelko {
 // request. A failed download leaves no file behind. The folder must be this
 // user's own (no link, no other owner; made owner-only): on a shared temporary
 // directory that is not so, the cache moves to the user's cache location.
+// A peer chooses the URLs, so no download may fill the disk: each one stops
+// (and leaves no file) once it passes its size cap, and the cache evicts
+// least recently used files beyond its total size.
 class FileCache : public QObject
 {
     Q_OBJECT
@@ -38,8 +43,17 @@ public:
         QString folder;    // relative to the base folder (the temporary directory)
         QString storeName; // name of the index
         int maxEntries;
+        qint64 maxFileBytes = kMaxUploadBytes;        // largest download
+        qint64 maxTotalBytes = 1024LL * 1024 * 1024; // the files together
         qint64 maxAgeDays = 30;
     };
+    // Size caps of one download by what it is. A picture and its variants
+    // (thumbnail, large, origin); an avatar; a file, video or voice clip is
+    // capped by the upload limit (or the size its message declares, when
+    // smaller).
+    static constexpr qint64 kMaxAvatarBytes = 4LL * 1024 * 1024;
+    static constexpr qint64 kMaxPictureBytes = 32LL * 1024 * 1024;
+    static qint64 maxMediaBytes(qint64 declaredBytes);
     // The three caches of the client (AppContext owns one of each).
     static const Settings kFileManager;  // files received in messages
     static const Settings kCacheManager; // videos and media of messages
@@ -67,11 +81,15 @@ public:
     std::optional<CachedFile> getFileFromCache(const QString &url);
 
     // Downloads `url` (again, if cached) into the cache and returns the file;
-    // nothing on a refused URL, a network or HTTP error.
-    QCoro::Task<std::optional<CachedFile>> downloadFile(QString url);
+    // nothing on a refused URL, a network or HTTP error, or an answer larger
+    // than `maxBytes` (zero: the cache's maxFileBytes; never above it).
+    QCoro::Task<std::optional<CachedFile>> downloadFile(QString url, qint64 maxBytes = 0);
 
     // The cached file, or a download when there is none.
-    QCoro::Task<std::optional<CachedFile>> getSingleFile(QString url);
+    QCoro::Task<std::optional<CachedFile>> getSingleFile(QString url, qint64 maxBytes = 0);
+
+    // The size of the cached files together.
+    qint64 totalBytes() const;
 
     // The path the file of `url` has (or would have) in the cache.
     QString filePathFor(const QString &url) const;
@@ -83,10 +101,12 @@ private:
     {
         qint64 fetchedMs = 0;
         qint64 usedMs = 0;
+        qint64 bytes = 0;
     };
     struct PendingDownload;
 
-    QCoro::Task<std::optional<CachedFile>> _fetch(QString url);
+    QCoro::Task<std::optional<CachedFile>> _fetch(QString url, qint64 maxBytes);
+    qint64 capOf(qint64 maxBytes) const;
     void loadIndex();
     void saveIndex();
     void scheduleSave();

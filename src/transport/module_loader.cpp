@@ -45,6 +45,7 @@ private:
         explicit Link(QString reason) : m_reason(std::move(reason)), m_alive(std::make_shared<bool>(true)) {}
         ~Link() override { *m_alive = false; }
         void setHandlers(Handlers handlers) override { m_handlers = std::move(handlers); }
+        void setMaxIncomingMessageSize(qint64) override {}
         bool isClosed() const override { return true; }
         void open(const QUrl &) override
         {

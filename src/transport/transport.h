@@ -48,6 +48,9 @@ struct HttpCall
     int transferTimeoutMs = 0;
     // When set, the body goes here as it arrives instead of into the outcome.
     std::function<void(const QByteArray &)> onData;
+    // Largest body accepted; zero: no limit. An answer that announces a
+    // longer Content-Length, or sends more, is stopped (Failure::TooLarge).
+    qint64 maxBodyBytes = 0;
 };
 
 struct HttpOutcome
@@ -57,6 +60,7 @@ struct HttpOutcome
         ConnectTimeout,  // not sent in time (or no data at all before being sent)
         TransferTimeout, // sent, then no data for the transfer time-out
         Network,         // anything else the network layer reports (also HTTP errors)
+        TooLarge,        // the body passed the call's maxBodyBytes and was stopped
     };
 
     Failure failure = Failure::None;
@@ -98,6 +102,9 @@ public:
 
     virtual ~WebSocketLink() = default;
     virtual void setHandlers(Handlers handlers) = 0;
+    // Largest frame and message accepted; a larger one closes the connection
+    // (`disconnected` follows).
+    virtual void setMaxIncomingMessageSize(qint64 bytes) = 0;
     // True when neither connected nor on the way: open() may be called.
     virtual bool isClosed() const = 0;
     virtual void open(const QUrl &url) = 0;

@@ -1,6 +1,7 @@
 #include "im/composer/tim_send_msg_body_service.h"
 
 #include "common/logging.h"
+#include "common/upload_limits.h"
 #include "im/conversation/conversation_target.h"
 #include "im/message/tim_message_service.h"
 #include "platform/media_utils.h"
@@ -227,6 +228,10 @@ QCoro::Task<bool> TimSendMsgBodyService::sendFileByKind(QString path)
     const ImConversation open = m_current.value().value_or(ImConversation{});
     const QString groupID = groupIdOf(open);
     const QString userID = peerUserIdOf(open);
+    if (QFileInfo(path).size() > kMaxUploadBytes) {
+        emit fileRefused(QStringLiteral("文件大小不能超过%1MB").arg(kMaxUploadMegabytes));
+        co_return false;
+    }
     const QString mime = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name();
     QPointer<TimSendMsgBodyService> self(this);
     if (mime.startsWith(u"image/"))

@@ -81,7 +81,9 @@ public:
     // --- files
     QCoro::Task<void> pickAndIdentifyFile(FilePicker picker);
     // Sends a local file to the open conversation by its kind (picture,
-    // video with a thumbnail, any other file). False when nothing was sent.
+    // video with a thumbnail, any other file). False when nothing was sent;
+    // a file over the upload limit is refused before anything is sent
+    // (`fileRefused`).
     QCoro::Task<bool> sendFileByKind(QString path);
 
     // Forgets the signed-in user's composer (text, reply, recording, drafts).
@@ -92,6 +94,8 @@ signals:
     void focusRequested();
     // A recording could not start or stopped on its own; `reason` is shown.
     void recordingFailed(const QString &reason);
+    // A picked file was not sent; `reason` is shown.
+    void fileRefused(const QString &reason);
 
 private:
     bool _startWith(const std::function<QString(const QString &)> &start);

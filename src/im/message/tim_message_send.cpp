@@ -74,6 +74,10 @@ QCoro::Task<bool> TimMessageService::_sendMessage(ImResultOf<ImMessage> created,
     const ImResultOf<ImMessage> sent = co_await m_sdk.sendMessage(created.data, options);
     if (!self || !sent.ok())
         co_return false;
+    // The sent message has an ID of its own; its files are the created one's.
+    const QStringList files = m_sentFiles.pathsOf(created.data.msgID);
+    if (!files.isEmpty())
+        m_sentFiles.record(sent.data.msgID, files);
     if (shown)
         m_messageList.replaceMessage(created.data.msgID, asSent(created.data, sent.data));
     co_return true;
@@ -97,6 +101,8 @@ QCoro::Task<bool> TimMessageService::sendPicMessage(QString path, QString groupI
     ImResultOf<ImMessage> created = co_await m_sdk.createImageMessage(path);
     if (!self)
         co_return false;
+    if (created.ok())
+        m_sentFiles.record(created.data.msgID, {path});
     co_return co_await _sendMessage(std::move(created), userID, groupID);
 }
 
@@ -107,6 +113,8 @@ QCoro::Task<bool> TimMessageService::sendFileMessage(QString path, QString fileN
     ImResultOf<ImMessage> created = co_await m_sdk.createFileMessage(path, fileName);
     if (!self)
         co_return false;
+    if (created.ok())
+        m_sentFiles.record(created.data.msgID, {path});
     co_return co_await _sendMessage(std::move(created), userID, groupID);
 }
 
@@ -117,6 +125,8 @@ QCoro::Task<bool> TimMessageService::sendVideoMessage(QString path, QString snap
     ImResultOf<ImMessage> created = co_await m_sdk.createVideoMessage(path, snapshotPath, kVideoDeclaredSeconds);
     if (!self)
         co_return false;
+    if (created.ok())
+        m_sentFiles.record(created.data.msgID, {path, snapshotPath});
     co_return co_await _sendMessage(std::move(created), userID, groupID);
 }
 
@@ -126,6 +136,8 @@ QCoro::Task<bool> TimMessageService::sendVoiceMessage(QString path, int duration
     ImResultOf<ImMessage> created = co_await m_sdk.createSoundMessage(path, duration);
     if (!self)
         co_return false;
+    if (created.ok())
+        m_sentFiles.record(created.data.msgID, {path});
     co_return co_await _sendMessage(std::move(created), userID, groupID);
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/state.h"
 #include "im/message/message_list_notifier.h"
+#include "im/message/sent_file_store.h"
 #include "im/sdk/im_sdk.h"
 
 #include <QCoro/QCoroTask>
@@ -50,6 +51,9 @@ public:
     State<bool> &enableSelectMessageProvider() { return m_enableSelectMessage; }
     State<bool> &enableHistorySelectMessageProvider() { return m_enableHistorySelectMessage; }
     bool noMoreHistory() const { return m_noMoreHistory; }
+    // The local files of the messages this device sent.
+    SentFileStore &sentFiles() { return m_sentFiles; }
+    const SentFileStore &sentFiles() const { return m_sentFiles; }
 
     // --- main list
     // A page of the one-to-one (group) history: the newest page when
@@ -131,6 +135,7 @@ private:
     QCoro::Task<bool> _sendToAll(ImMessage created, QStringList userIds, QStringList groupIds);
 
     ImSdk &m_sdk;
+    SentFileStore m_sentFiles;
     State<std::optional<ImConversation>> &m_current;
     State<std::optional<ImMessage>> &m_reply;
     TimSessionService &m_sessions;

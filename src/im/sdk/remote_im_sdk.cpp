@@ -44,6 +44,7 @@ void RemoteImSdk::_createSocket()
     handlers.textReceived = [this](const QString &text) { _onText(text); };
     handlers.binaryReceived = [](qsizetype bytes) { qCWarning(lcIm) << "dropped a binary IM frame of" << bytes << "bytes"; };
     m_socket->setHandlers(std::move(handlers));
+    m_socket->setMaxIncomingMessageSize(m_options.maxIncomingFrameBytes);
 }
 
 RemoteImSdk::~RemoteImSdk()

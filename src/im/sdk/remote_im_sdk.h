@@ -33,6 +33,11 @@ public:
         int requestTimeoutMs = 15000; // per call; login also waits this long for the connection
         int reconnectInitialMs = 500; // first back-off, doubled after each failed attempt
         int reconnectMaxMs = 8000;    // back-off ceiling
+        // Largest frame accepted from the service, well above its largest
+        // legal reply. A peer could otherwise make the service push an event
+        // big enough to freeze this client; a larger frame ends the
+        // connection, which reconnects and logs in again as after any loss.
+        qint64 maxIncomingFrameBytes = 16LL * 1024 * 1024;
     };
 
     explicit RemoteImSdk(Options options, QObject *parent = nullptr);

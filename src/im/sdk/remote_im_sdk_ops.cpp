@@ -4,6 +4,8 @@
 
 #include "im/sdk/remote_im_sdk.h"
 
+#include "common/upload_limits.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -13,9 +15,6 @@ namespace zelko {
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// Files travel inside the request; the service refuses frames above 64 MiB.
-constexpr qint64 kMaxUploadBytes = 48 * 1024 * 1024;
 
 template <typename T>
 std::optional<QList<T>> asList(const QJsonValue &v)

@@ -101,12 +101,37 @@ QCoro::Task<HttpOutcome> QtHttpSession::exchange(HttpCall call)
 
     HttpOutcome outcome;
     qint64 received = 0;
+    bool tooLarge = false;
+    const qint64 maxBytes = call.maxBodyBytes;
+    // Stops the answer once its body is known to pass the limit: by its
+    // Content-Length up front, or by the bytes it has sent.
+    const auto stopWhenTooLarge = [reply, &tooLarge, maxBytes](qint64 bytes) {
+        if (maxBytes <= 0 || bytes <= maxBytes || tooLarge)
+            return false;
+        tooLarge = true;
+        reply->abort();
+        return true;
+    };
+    if (maxBytes > 0) {
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stopWhenTooLarge] {
+            const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (announced.isValid())
+                stopWhenTooLarge(announced.toLongLong());
+        });
+    }
     if (call.onData) {
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, &received, onData = call.onData] {
+        QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                         [reply, &received, &tooLarge, stopWhenTooLarge, onData = call.onData] {
+            if (tooLarge)
+                return;
             const QByteArray chunk = reply->readAll();
             received += chunk.size();
-            onData(chunk);
+            if (!stopWhenTooLarge(received))
+                onData(chunk);
         });
+    } else if (maxBytes > 0) {
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                         [stopWhenTooLarge](qint64 bytes, qint64) { stopWhenTooLarge(bytes); });
     }
 
     // The connect time-out: the request must have gone out by then. The
@@ -131,17 +156,24 @@ QCoro::Task<HttpOutcome> QtHttpSession::exchange(HttpCall call)
     co_await qCoro(reply).waitForFinished();
     connectTimer.stop();
 
-    const QByteArray rest = reply->readAll();
+    const QByteArray rest = tooLarge ? QByteArray() : reply->readAll();
     received += rest.size();
-    if (call.onData)
+    if (stopWhenTooLarge(received)) {
+        // (The last bytes came with the end of the answer.)
+    } else if (call.onData) {
         call.onData(rest);
-    else
+    } else {
         outcome.body = rest;
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     outcome.status = status.isValid() ? status.toInt() : 0;
     const QNetworkReply::NetworkError error = reply->error();
     const bool aborted = reply->property(kAbortedProperty).toBool();
-    if (connectTimedOut) {
+    if (tooLarge) {
+        outcome.failure = HttpOutcome::Failure::TooLarge;
+        outcome.body.clear();
+        outcome.errorText = QStringLiteral("the answer is larger than %1 bytes").arg(maxBytes);
+    } else if (connectTimedOut) {
         outcome.failure = HttpOutcome::Failure::ConnectTimeout;
     } else if (!aborted && (error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError)) {
         outcome.failure = sent ? HttpOutcome::Failure::TransferTimeout : HttpOutcome::Failure::ConnectTimeout;

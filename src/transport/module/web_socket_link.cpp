@@ -42,6 +42,12 @@ QtWebSocketLink::~QtWebSocketLink()
     m_socket->abort();
 }
 
+void QtWebSocketLink::setMaxIncomingMessageSize(qint64 bytes)
+{
+    m_socket->setMaxAllowedIncomingFrameSize(quint64(bytes));
+    m_socket->setMaxAllowedIncomingMessageSize(quint64(bytes));
+}
+
 bool QtWebSocketLink::isClosed() const
 {
     return m_socket->state() == QAbstractSocket::UnconnectedState;

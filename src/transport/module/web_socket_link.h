@@ -13,6 +13,7 @@ public:
     ~QtWebSocketLink() override;
 
     void setHandlers(Handlers handlers) override { m_handlers = std::move(handlers); }
+    void setMaxIncomingMessageSize(qint64 bytes) override;
     bool isClosed() const override;
     void open(const QUrl &url) override;
     void sendText(const QString &text) override;

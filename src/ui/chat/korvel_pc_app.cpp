@@ -186,7 +186,8 @@ void KorvelPcApp::refresh()
     const QString self = m_sources.selfUserId ? m_sources.selfUserId() : QString();
     m_model->setSelfUserId(self);
     const bool group = !open->groupID.isEmpty();
-    m_list->setFacts({self, group, m_sources.messages.enableSelectMessageProvider().value()});
+    m_list->setFacts({self, group, m_sources.messages.enableSelectMessageProvider().value(),
+                      &m_sources.messages.sentFiles()});
 
     ChatHeader::Facts facts;
     facts.conversation = *open;

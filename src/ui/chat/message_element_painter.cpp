@@ -118,14 +118,14 @@ QString MessageElementPainter::fileActionText(std::optional<int> state)
     }
 }
 
-MediaSource MessageElementPainter::previewSourceOf(const ImMessage &message, const QString &selfUserId)
+MediaSource MessageElementPainter::previewSourceOf(const ImMessage &message, const SentFileStore *sent)
 {
     if (message.videoElem)
-        return MediaSource::pictureOf(message, selfUserId);
+        return MediaSource::pictureOf(message, sent);
     if (!message.imageElem)
         return {};
     // The sender's own copy while it is there, else the thumbnail variant.
-    MediaSource own = MediaSource::pictureOf(message, selfUserId);
+    MediaSource own = MediaSource::pictureOf(message, sent);
     if (own.kind == MediaSource::Kind::OwnLocalFile)
         return own;
     const std::optional<ImImage> thumb = message.imageElem->image(ImImageType::Thumb);

@@ -27,7 +27,7 @@ struct MessageElementPainter
     static QString fileActionText(std::optional<int> state);
     // The picture a preview shows: the thumbnail's web address, or the own
     // local file of a message this device sent; nothing else.
-    static MediaSource previewSourceOf(const ImMessage &message, const QString &selfUserId);
+    static MediaSource previewSourceOf(const ImMessage &message, const SentFileStore *sent);
     static void paintCheckBox(QPainter &painter, const QRect &box, bool checked);
     // The abstract lines a merged card shows (at most three), emoji codes
     // read as their names and safe to draw.

@@ -29,11 +29,6 @@ namespace {
 constexpr int kMemberMenuEdge = 40;
 constexpr int kSpinnerStepMs = 80;
 
-bool isOwn(const ImMessage &message, const QString &self)
-{
-    return message.sender.isEmpty() || message.sender == self;
-}
-
 } // namespace
 
 std::optional<QUrl> MessageRowActions::linkTarget(const QString &url)
@@ -79,8 +74,8 @@ void MessageRowActions::setActions(Actions actions)
         m_actions.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     if (!m_actions.openFile) {
         FileCache *files = m_services.fileManager;
-        m_actions.openFile = [files](const QString &url, bool folder) {
-            return files && AppUtil::openFile(*files, url, folder);
+        m_actions.openFile = [files](const QString &url, const QString &fileName, bool folder) {
+            return files && AppUtil::openFile(*files, url, fileName, folder);
         };
     }
     if (!m_actions.openImage) {
@@ -235,8 +230,8 @@ bool MessageRowActions::mouseDoubleClick(QMouseEvent *event)
     m_pendingClick.stop();
     m_clickAction = nullptr;
     if (row && row->message.elemType == ImElemType::File && hit.part != Part::None && hit.part != Part::Line) {
-        const QString url = row->message.fileElem ? row->message.fileElem->url : QString();
-        m_actions.openFile(url, false);
+        const ImFileElem file = row->message.fileElem.value_or(ImFileElem{});
+        m_actions.openFile(file.url, file.fileName, false);
     }
     return true;
 }
@@ -433,8 +428,8 @@ void MessageRowActions::checkFileState(const MessageData &row)
 {
     const ImFileElem file = row.message.fileElem.value_or(ImFileElem{});
     std::optional<int> state;
-    // Only a file this device's user sent names a local file worth trusting.
-    if (isOwn(row.message, m_delegate.facts().selfUserId) && !file.path.isEmpty() && QFileInfo(file.path).isFile())
+    // Only a file this device sent (and recorded) is a local file to use.
+    if (!MediaSource::ownFile(row.message, m_delegate.facts().sentFiles).isNone())
         state = 0;
     else if (!file.url.isEmpty() && m_services.fileManager)
         state = m_services.fileManager->getFileFromCache(file.url) ? 2 : 1;
@@ -452,12 +447,13 @@ void MessageRowActions::runFileAction(const QString &msgID)
     const std::optional<int> state = row->fileState;
     if (state == 0) {
         // The local copy of a file sent from here: its folder.
-        if (isOwn(row->message, m_delegate.facts().selfUserId) && QFileInfo(file.path).isFile())
-            m_actions.openUrl(QUrl::fromLocalFile(QFileInfo(file.path).absolutePath()));
+        const MediaSource own = MediaSource::ownFile(row->message, m_delegate.facts().sentFiles);
+        if (!own.isNone())
+            m_actions.openUrl(QUrl::fromLocalFile(QFileInfo(own.location).absolutePath()));
         return;
     }
     if (state == 2) {
-        m_actions.openFile(file.url, true);
+        m_actions.openFile(file.url, file.fileName, true);
         return;
     }
     startDownload(msgID);
@@ -469,10 +465,11 @@ void MessageRowActions::startDownload(const QString &msgID)
     if (!row || (row->fileState && *row->fileState != 1))
         return;
     const QString url = row->message.fileElem ? row->message.fileElem->url : QString();
-    _download(msgID, url);
+    const qint64 declared = row->message.fileElem ? row->message.fileElem->fileSize : 0;
+    _download(msgID, url, FileCache::maxMediaBytes(declared));
 }
 
-QCoro::Task<void> MessageRowActions::_download(QString msgID, QString url)
+QCoro::Task<void> MessageRowActions::_download(QString msgID, QString url, qint64 maxBytes)
 {
     QPointer<MessageRowActions> self(this);
     MessageListNotifier &rows = m_services.messages.messageListProvider();
@@ -482,7 +479,7 @@ QCoro::Task<void> MessageRowActions::_download(QString msgID, QString url)
         m_spinner.start();
     std::optional<FileCache::CachedFile> file;
     if (m_services.fileManager)
-        file = co_await m_services.fileManager->downloadFile(url);
+        file = co_await m_services.fileManager->downloadFile(url, maxBytes);
     if (!self || !guard)
         co_return;
     if (--m_downloads == 0)
@@ -495,13 +492,8 @@ void MessageRowActions::clickSound(const ImMessage &message)
 {
     if (!message.soundElem || !m_actions.playSound)
         return;
-    // The sender's own recording while it is there, else the web address.
-    MediaSource clip;
-    const QString &path = message.soundElem->path;
-    if (isOwn(message, m_delegate.facts().selfUserId) && !path.isEmpty() && QFileInfo(path).isFile())
-        clip = {MediaSource::Kind::OwnLocalFile, QFileInfo(path).absoluteFilePath()};
-    else
-        clip = MediaSource::fromUrl(message.soundElem->url);
+    // The recording this device sent while it is there, else the web address.
+    const MediaSource clip = MediaSource::soundOf(message, m_delegate.facts().sentFiles);
     if (!clip.isNone())
         m_actions.playSound(clip);
 }
@@ -537,7 +529,7 @@ void MessageRowActions::clickVideo(const ImMessage &message)
 QCoro::Task<void> MessageRowActions::_openVideo(ImMessage message)
 {
     QPointer<MessageRowActions> self(this);
-    const MediaSource source = MediaSource::videoOf(message, m_delegate.facts().selfUserId);
+    const MediaSource source = MediaSource::videoOf(message, m_delegate.facts().sentFiles);
     QString path;
     if (source.kind == MediaSource::Kind::OwnLocalFile) {
         path = source.location;

@@ -51,7 +51,8 @@ public:
         std::function<void(const ImMessage &merged, const QList<ImMessage> &messages)> openMerged;
         std::function<void(const QString &pictureUrl)> openImage;  // default: ShowPhotoDialog
         std::function<bool(const QUrl &url)> openUrl;               // default: the system's browser / file manager
-        std::function<bool(const QString &url, bool openFolder)> openFile; // default: AppUtil::openFile
+        // A downloaded file (or its folder) by its URL and the name it was sent with.
+        std::function<bool(const QString &url, const QString &fileName, bool openFolder)> openFile; // default: AppUtil::openFile
         std::function<void(const MessageData &row, bool selected)> onToggle;
         RowMenu messageMenu; // the right-click menu of a row
         RowMenu memberMenu;  // the member menu near the left edge of a group row
@@ -129,7 +130,7 @@ private:
     void clickAvatar(const ImMessage &message);
     void openLink(const QString &url);
 
-    QCoro::Task<void> _download(QString msgID, QString url);
+    QCoro::Task<void> _download(QString msgID, QString url, qint64 maxBytes);
     QCoro::Task<void> _findReply(QString replyToId);
     QCoro::Task<void> _openProfile(QString userID);
     QCoro::Task<void> _openVideo(ImMessage message);

@@ -188,7 +188,7 @@ void MessageRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     }
     case MessageRowGeometry::Element::Image:
     case MessageRowGeometry::Element::Video: {
-        const MediaSource source = MessageElementPainter::previewSourceOf(data.message, m_facts.selfUserId);
+        const MediaSource source = MessageElementPainter::previewSourceOf(data.message, m_facts.sentFiles);
         const QImage picture = m_previews->picture(source, g.element_.size());
         element.paintPreview(picture, source.isNone() || m_previews->hasFailed(source));
         break;

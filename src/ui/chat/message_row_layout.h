@@ -12,6 +12,8 @@
 
 namespace zelko {
 
+class SentFileStore;
+
 // What the row of a message shows and where, at one row width. Computed from
 // the row alone (plus the text size of a text bubble, given by the caller,
 // who caches the laid-out text), so painting and hit tests agree.
@@ -23,6 +25,7 @@ struct MessageRowGeometry
         QString selfUserId; // the signed-in user's chat_id
         bool group = false;
         bool multiSelect = false;
+        const SentFileStore *sentFiles = nullptr; // the only local files rows may show
         bool operator==(const Facts &) const = default;
     };
 

@@ -157,6 +157,8 @@ SendMsgView::SendMsgView(Sources sources, QWidget *parent) : QWidget(parent), m_
     connect(&composer, &TimSendMsgBodyService::focusRequested, this, [this] { m_input->setFocus(); });
     connect(&composer, &TimSendMsgBodyService::recordingFailed, this,
             [this](const QString &reason) { ToastUtil::show(this, QStringLiteral("录音失败：") + reason, false); });
+    connect(&composer, &TimSendMsgBodyService::fileRefused, this,
+            [this](const QString &reason) { ToastUtil::show(this, reason, false); });
     refreshFromComposer();
     refreshReply();
     refreshMode();

@@ -5,21 +5,13 @@
 
 namespace zelko {
 
-namespace {
-
-// The message's own local path, only when this device's user sent it.
-MediaSource ownFile(const ImMessage &message, const QString &selfUserId, const QString &path)
+MediaSource MediaSource::ownFile(const ImMessage &message, const SentFileStore *sent, SentFileStore::Slot slot)
 {
-    const bool own = message.sender.isEmpty() || (!selfUserId.isEmpty() && message.sender == selfUserId);
-    if (!own || path.isEmpty())
+    const QString path = sent ? sent->localPath(message.msgID, slot) : QString();
+    if (path.isEmpty())
         return {};
-    const QFileInfo info(path);
-    if (!info.isAbsolute() || !info.isFile())
-        return {};
-    return {MediaSource::Kind::OwnLocalFile, info.absoluteFilePath()};
+    return {MediaSource::Kind::OwnLocalFile, QFileInfo(path).absoluteFilePath()};
 }
-
-} // namespace
 
 bool MediaSource::isWebUrl(const QString &url)
 {
@@ -35,10 +27,10 @@ MediaSource MediaSource::fromUrl(const QString &url)
     return {Kind::Network, url};
 }
 
-MediaSource MediaSource::pictureOf(const ImMessage &message, const QString &selfUserId)
+MediaSource MediaSource::pictureOf(const ImMessage &message, const SentFileStore *sent)
 {
     if (message.imageElem) {
-        if (MediaSource local = ownFile(message, selfUserId, message.imageElem->path); !local.isNone())
+        if (MediaSource local = ownFile(message, sent); !local.isNone())
             return local;
         // The origin picture first, then the large one, then the thumbnail.
         for (const int type : {ImImageType::Origin, ImImageType::Large, ImImageType::Thumb}) {
@@ -49,27 +41,27 @@ MediaSource MediaSource::pictureOf(const ImMessage &message, const QString &self
         return {};
     }
     if (message.videoElem) {
-        if (MediaSource local = ownFile(message, selfUserId, message.videoElem->snapshotPath); !local.isNone())
+        if (MediaSource local = ownFile(message, sent, SentFileStore::Slot::Snapshot); !local.isNone())
             return local;
         return fromUrl(message.videoElem->snapshotUrl);
     }
     return {};
 }
 
-MediaSource MediaSource::videoOf(const ImMessage &message, const QString &selfUserId)
+MediaSource MediaSource::videoOf(const ImMessage &message, const SentFileStore *sent)
 {
     if (!message.videoElem)
         return {};
-    if (MediaSource local = ownFile(message, selfUserId, message.videoElem->videoPath); !local.isNone())
+    if (MediaSource local = ownFile(message, sent); !local.isNone())
         return local;
     return fromUrl(message.videoElem->videoUrl);
 }
 
-MediaSource MediaSource::soundOf(const ImMessage &message, const QString &selfUserId)
+MediaSource MediaSource::soundOf(const ImMessage &message, const SentFileStore *sent)
 {
     if (!message.soundElem)
         return {};
-    if (MediaSource local = ownFile(message, selfUserId, message.soundElem->path); !local.isNone())
+    if (MediaSource local = ownFile(message, sent); !local.isNone())
         return local;
     return fromUrl(message.soundElem->url);
 }

@@ -34,7 +34,7 @@ void NetworkPicture::load(const MediaSource &source, const QSize &boundingSize)
     }
     QPointer<NetworkPicture> self(this);
     const QString url = source.location;
-    QCoro::Task<std::optional<FileCache::CachedFile>> fetch = m_cache->getSingleFile(url);
+    QCoro::Task<std::optional<FileCache::CachedFile>> fetch = m_cache->getSingleFile(url, FileCache::kMaxPictureBytes);
     QCoro::connect(std::move(fetch), this,
                    [self, boundingSize, generation](const std::optional<FileCache::CachedFile> &file) {
                        if (!self)

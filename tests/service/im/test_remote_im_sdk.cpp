@@ -9,6 +9,10 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QCoro/QCoroNetworkReply>
+#include <QUrlQuery>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -58,6 +62,21 @@ class RemoteImSdkTest : public QObject
     static bool callSucceeds(Client &client, const QString &user)
     {
         return QCoro::waitFor(client.sdk->getUsersInfo({user})).ok();
+    }
+
+    // Has the stand-in push an event of about `bytes` to every session of `user`.
+    bool pushPadding(const QString &user, qint64 bytes)
+    {
+        QNetworkAccessManager net;
+        QUrl url(m_server.baseUrl() + QStringLiteral("/_test/im-push-padding"));
+        url.setQuery(QUrlQuery{{QStringLiteral("user"), user}, {QStringLiteral("bytes"), QString::number(bytes)}});
+        QNetworkRequest request(url);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        QNetworkReply *reply = net.post(request, QByteArray());
+        QCoro::waitFor(qCoro(reply).waitForFinished());
+        reply->deleteLater();
+        return reply->error() == QNetworkReply::NoError
+            && QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("sessions")).toInt() > 0;
     }
 
 private slots:
@@ -240,6 +259,29 @@ private slots:
         QVERIFY(QCoro::waitFor(a->sdk->setSelfInfo(change)).ok());
         QTRY_COMPARE(b->events.friendChanges.size(), heard + 1);
         QCOMPARE(b->events.friendChanges.last().userProfile.selfSignature, QStringLiteral("重连之后"));
+    }
+
+    // A frame past the client's limit ends the connection (one under it does
+    // not); the client connects again and its session comes back by itself.
+    void oversizedFrameEndsTheConnectionThenTheSessionComesBack()
+    {
+        auto a = loggedIn(A);
+        QVERIFY(a);
+        const qint64 limit = RemoteImSdk::Options{}.maxIncomingFrameBytes;
+        QSignalSpy connection(a->sdk.get(), &RemoteImSdk::connectedChanged);
+        const int connectsBefore = a->events.connected;
+
+        QVERIFY(pushPadding(A, limit - 1024));
+        QVERIFY(callSucceeds(*a, A)); // answered behind the pushed frame
+        QCOMPARE(connection.size(), 0);
+
+        QVERIFY(pushPadding(A, limit + 1));
+        QTRY_VERIFY(!connection.isEmpty());
+        QCOMPARE(connection.first().first().toBool(), false);
+        QTRY_VERIFY(a->events.connected > connectsBefore);
+        QTRY_VERIFY(callSucceeds(*a, A));
+        QCOMPARE(QCoro::waitFor(a->sdk->getLoginStatus()), ImLoginStatus::Logined);
+        QCOMPARE(QCoro::waitFor(a->sdk->getLoginUser()), A);
     }
 
     // The stand-in caps every ID list (1003 above the cap, counted before

@@ -52,7 +52,10 @@ struct Recorded
 
 struct Window
 {
-    Window(ChatClient &client, const QString &self, FileCache *files = nullptr, const QString &groupID = {})
+    // `recordFileOpens` false: downloaded files open through the product's
+    // own action (a copy in the download folder, then the desktop's handler).
+    Window(ChatClient &client, const QString &self, FileCache *files = nullptr, const QString &groupID = {},
+           bool recordFileOpens = true)
         : client(client)
     {
         KorvelPcApp::Sources sources{*client.messages, client.current, client.tim.inputtingProvider(),
@@ -70,10 +73,12 @@ struct Window
         };
         a.openProfile = [this](const ImUserInfo &user) { recorded.profiles.append(user.getUserId().value_or(QString())); };
         a.openMerged = [this](const ImMessage &m, const QList<ImMessage> &) { recorded.merged.append(m.msgID); };
-        a.openFile = [this](const QString &url, bool folder) {
-            recorded.files.append({url, folder});
-            return true;
-        };
+        if (recordFileOpens) {
+            a.openFile = [this](const QString &url, const QString &, bool folder) {
+                recorded.files.append({url, folder});
+                return true;
+            };
+        }
         a.onToggle = [this](const MessageData &row, bool selected) { recorded.toggles.append({row.message.msgID, selected}); };
         app = std::make_unique<KorvelPcApp>(sources);
         app->resize(720, 700);

@@ -345,7 +345,7 @@ private slots:
         QVERIFY(!actions.hasPendingClick());
         QVERIFY(window.recorded.urls.isEmpty());
         QVERIFY(window.recorded.images.isEmpty());
-        QVERIFY(MessageElementPainter::previewSourceOf(unc, self).isNone());
+        QVERIFY(MessageElementPainter::previewSourceOf(unc, window.list().rowDelegate().facts().sentFiles).isNone());
     }
 
     void voiceWidthClamp_data()
@@ -451,8 +451,10 @@ private slots:
         window.list().rowActions().menuRegion()->panel()->close();
     }
 
-    // Download states without a server: a file sent from here opens its
-    // folder; a download that fails returns to "点击下载".
+    // Download states without a server: a file sent from here (recorded when
+    // it was sent) opens its folder; an own message whose path this device
+    // did not record (a forward) and a peer's are downloads; a download that
+    // fails returns to "点击下载".
     void fileStates()
     {
         QTemporaryDir dir;
@@ -470,9 +472,13 @@ private slots:
         ImMessage theirs = withType(textMessage(u"theirs"_s, u"peer"_s, {}, 1000), ImElemType::File);
         // A peer naming a local path gets no "打开目录" for it.
         theirs.fileElem = ImFileElem{local, u"<i>x</i>.zip"_s, u"http://127.0.0.1:9/x.zip"_s, 2048};
-        window.show({theirs, mine});
+        ImMessage forwarded = withType(textMessage(u"forwarded"_s, self, {}, 1100), ImElemType::File);
+        forwarded.fileElem = ImFileElem{local, u"report.pdf"_s, u"http://127.0.0.1:9/fwd.pdf"_s, 3};
+        client.messages->sentFiles().record(u"mine"_s, {local});
+        window.show({forwarded, theirs, mine});
         QTRY_COMPARE(window.data(u"mine"_s).fileState, std::optional<int>(0));
         QTRY_COMPARE(window.data(u"theirs"_s).fileState, std::optional<int>(1));
+        QTRY_COMPARE(window.data(u"forwarded"_s).fileState, std::optional<int>(1));
         QCOMPARE(MessageElementPainter::fileActionText(0), u"打开目录"_s);
         QCOMPARE(MessageElementPainter::fileActionText(std::nullopt), u"点击下载"_s);
         QCOMPARE(MessageElementPainter::fileActionText(3), u"下载中"_s);

@@ -2,15 +2,18 @@
 // text with an emoji and mentions arrives with its mentioned users, the
 // mention picker's result reaches the message, typing notices are throttled
 // and only go to one-to-one peers who may see them, a contact card is sent,
-// and a recording left running is sent once when it reaches its limit.
+// a recording left running is sent once when it reaches its limit, and a
+// file over the upload limit is refused with a notice.
 
 #include "chat_ui_fixture.h"
+#include "common/upload_limits.h"
 #include "im/composer/tim_send_msg_body_service.h"
 #include "im/group/tim_group_service.h"
 #include "im/records/custom_payloads.h"
 #include "im/sdk/im_listeners.h"
 #include "im/sdk/im_sdk.h"
 #include "ui/composer/composer_input.h"
+#include "ui/components/toast_util.h"
 #include "ui/composer/send_msg_view.h"
 #include "ui/emoji/emoji_picker.h"
 #include "ui/picker/group_at_dialog.h"
@@ -270,6 +273,42 @@ private slots:
             std::any_of(m_inbox.messages.cbegin() + before, m_inbox.messages.cend(),
                         [&](const ImMessage &m) { return m.customElem && m.customElem->data.contains(m_bId); }),
             kWaitMs);
+    }
+
+    // A picked file one byte over the upload limit (a sparse file) is
+    // refused in the composer: a notice names the limit, and nothing reaches
+    // the service.
+    void fileOverTheUploadLimitIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"report.pdf"_s);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(kMaxUploadBytes + 1));
+        }
+        SendMsgView::Sources sources = SendMsgView::sourcesOf(*m_a);
+        sources.pickFile = [path](QWidget *) { return std::optional<QString>(path); };
+        const ImConversation open = directWith(m_bId);
+        auto view = composerOn(open, sources);
+        const std::optional<int> createdBefore = sign_in_fixture::imRequestCount(m_clients.server(), u"createFileMessage"_s);
+        QVERIFY(createdBefore);
+        const qsizetype received = m_inbox.messages.size();
+
+        QTest::mouseClick(view->button(u"file"_s), Qt::LeftButton);
+        const auto notice = [] {
+            for (QWidget *widget : QApplication::allWidgets()) {
+                if (auto *toast = qobject_cast<Toast *>(widget); toast && !toast->isSuccess())
+                    return toast->text();
+            }
+            return QString();
+        };
+        QTRY_COMPARE(notice(), u"文件大小不能超过48MB"_s);
+
+        QVERIFY(fence(open));
+        QCOMPARE(sign_in_fixture::imRequestCount(m_clients.server(), u"createFileMessage"_s), createdBefore);
+        QVERIFY(std::none_of(m_inbox.messages.cbegin() + received, m_inbox.messages.cend(),
+                             [](const ImMessage &m) { return m.fileElem.has_value(); }));
     }
 
     // Left running, a recording is sent once at its limit (20 ms ticks here).

@@ -34,6 +34,7 @@ bool writeSilence(const QString &path, int ms)
 ImMessage voiceMessage(const QString &sender, const QString &path, const QString &url = {})
 {
     ImMessage message;
+    message.msgID = sender + u':' + path;
     message.sender = sender;
     message.elemType = ImElemType::Sound;
     message.soundElem = ImSoundElem{path, url, 3};
@@ -51,7 +52,14 @@ class MediaActionsTest : public QObject
     QString m_other; // another clip as long
     QString m_short; // ends at once
 
-    MediaSource own(const QString &path) const { return MediaSource::soundOf(voiceMessage(u"me"_s, path), u"me"_s); }
+    SentFileStore m_sent; // the clips "this device" sent
+
+    MediaSource own(const QString &path)
+    {
+        const ImMessage message = voiceMessage(u"me"_s, path);
+        m_sent.record(message.msgID, {path});
+        return MediaSource::soundOf(message, &m_sent);
+    }
 
 private slots:
     void initTestCase()
@@ -143,13 +151,20 @@ private slots:
         QTest::newRow("file URL") << u"peer"_s << QString() << QUrl::fromLocalFile(m_long).toString();
         QTest::newRow("share URL") << u"peer"_s << QString() << u"smb://host/share/a.wav"_s;
         QTest::newRow("own clip that is gone") << u"me"_s << m_dir.filePath(u"gone.wav"_s) << QString();
+        // An own message whose path this device did not record (a forward of
+        // someone else's clip) names a file that exists: still not read.
+        QTest::newRow("own message, path not sent from here") << u"me"_s << m_long << QString();
     }
     void peerLocalPathsAreRefused()
     {
         QFETCH(QString, sender);
         QFETCH(QString, path);
         QFETCH(QString, url);
-        const MediaSource source = MediaSource::soundOf(voiceMessage(sender, path, url), u"me"_s);
+        ImMessage message = voiceMessage(sender, path, url);
+        message.msgID = QString::fromUtf8(QTest::currentDataTag()); // none the other tests recorded
+        if (sender == u"me"_s && path.contains(u"gone"_s))
+            m_sent.record(message.msgID, {path}); // sent from here, then deleted
+        const MediaSource source = MediaSource::soundOf(message, &m_sent);
         QVERIFY(source.isNone());
         MediaActions actions(nullptr);
         QSignalSpy changed(&actions, &MediaActions::playingSoundChanged);

@@ -75,7 +75,7 @@ private:
 ImMessage pictureMessage(const QString &sender, const QString &localPath, const QString &url = {})
 {
     ImMessage message;
-    message.msgID = u"pic"_s;
+    message.msgID = u"pic-"_s + sender;
     message.sender = sender;
     message.elemType = ImElemType::Image;
     ImImageElem elem;
@@ -159,15 +159,22 @@ private slots:
         QCOMPARE(!MediaSource::fromUrl(source).isNone(), accepted);
     }
 
-    // A local path is read only from a message this user sent.
+    // A local path is read only from a message this device sent and
+    // recorded: a peer's path field, or one on an own message that this
+    // device did not record (a forward), is not read even when the file is there.
     void localPathOnlyFromOwnMessages()
     {
-        const MediaSource own = MediaSource::pictureOf(pictureMessage(u"me"_s, m_localPicture), u"me"_s);
+        SentFileStore sent;
+        sent.record(u"pic-me"_s, {m_localPicture});
+        const MediaSource own = MediaSource::pictureOf(pictureMessage(u"me"_s, u"C:/not/this/path.png"_s), &sent);
         QCOMPARE(own.kind, MediaSource::Kind::OwnLocalFile);
-        const MediaSource peers = MediaSource::pictureOf(pictureMessage(u"peer"_s, m_localPicture), u"me"_s);
+        QCOMPARE(own.location, QFileInfo(m_localPicture).absoluteFilePath());
+        const MediaSource peers = MediaSource::pictureOf(pictureMessage(u"peer"_s, m_localPicture), &sent);
         QVERIFY(peers.isNone());
+        QVERIFY(MediaSource::pictureOf(pictureMessage(u"forwarder"_s, m_localPicture), &sent).isNone());
+        QVERIFY(MediaSource::pictureOf(pictureMessage(u"me"_s, m_localPicture), nullptr).isNone());
         const MediaSource peerWithUrl =
-            MediaSource::pictureOf(pictureMessage(u"peer"_s, m_localPicture, m_host.url(u"/pic.png"_s)), u"me"_s);
+            MediaSource::pictureOf(pictureMessage(u"peer"_s, m_localPicture, m_host.url(u"/pic.png"_s)), &sent);
         QCOMPARE(peerWithUrl.kind, MediaSource::Kind::Network);
 
         ImageMessageWidget ownPreview(m_cache.get(), own, 40, 40, 300, false);
@@ -328,10 +335,13 @@ private slots:
         QFETCH(bool, web);
         QFETCH(bool, opens);
         ImMessage message;
+        message.msgID = sender;
         message.sender = sender;
         message.elemType = ImElemType::Video;
         message.videoElem = ImVideoElem{m_localPicture, web ? m_host.url(u"/pic.png"_s) : QString(), 3, {}, {}, 0, 0};
-        const MediaSource source = MediaSource::videoOf(message, u"me"_s);
+        SentFileStore sent;
+        sent.record(u"me"_s, {m_localPicture});
+        const MediaSource source = MediaSource::videoOf(message, &sent);
 
         MediaActions actions(m_cache.get());
         QCOMPARE(actions.openVideoOf(source, nullptr), opens);

@@ -228,35 +228,69 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("again"));
     }
 
-    // A file downloaded into a cache folder whose path has a space, "#" and
-    // "%" opens as a proper file URL, as does its folder; an unknown URL opens
-    // nothing.
-    void openFileOpensCachedDownloadsOnly()
+    // A downloaded file opens as a copy in the user's download folder named
+    // by its own name made safe (the cache keeps its hashed name), and its
+    // folder is that folder: proper file URLs even with a space, "#" and "%"
+    // in the cache's path. Opening again reuses the copy; another file of the
+    // same name gets a numbered copy; an unknown URL opens nothing.
+    void openFileOpensASafelyNamedCopy()
     {
         DevServerProcess server;
         QVERIFY(server.start());
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME");
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", oldHome);
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+        });
+        const QString downloads = AppUtil::downloadFolder();
+        QVERIFY2(downloads.startsWith(home.path()), qPrintable(downloads));
+
         QTemporaryDir base;
         const QString awkward = base.filePath(QStringLiteral("my files #1 100%"));
         FileCache cache(FileCache::kFileManager, awkward);
         const QString url = server.baseUrl() + QStringLiteral("/health");
+        const QString other = server.baseUrl() + QStringLiteral("/health?again");
         const std::optional<FileCache::CachedFile> file = QCoro::waitFor(cache.downloadFile(url));
         QVERIFY(file);
         QVERIFY(file->path.startsWith(awkward));
+        const std::optional<FileCache::CachedFile> second = QCoro::waitFor(cache.downloadFile(other));
+        QVERIFY(second);
+        {
+            QFile changed(second->path);
+            QVERIFY(changed.open(QIODevice::WriteOnly));
+            changed.write("other contents");
+        }
 
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-        QVERIFY(AppUtil::openFile(cache, url, false));
-        QVERIFY(AppUtil::openFile(cache, url, true));
-        QVERIFY(!AppUtil::openFile(cache, server.baseUrl() + QStringLiteral("/never-downloaded"), false));
-        QVERIFY(!AppUtil::openFile(cache, QString(), true));
+        const QString name = QStringLiteral("..\\报告 #1\u202Efdp.exe. ");
+        QVERIFY(AppUtil::openFile(cache, url, name, false));
+        QVERIFY(AppUtil::openFile(cache, url, name, true));
+        QVERIFY(AppUtil::openFile(cache, url, name, false));
+        QVERIFY(AppUtil::openFile(cache, other, name, false));
+        QVERIFY(!AppUtil::openFile(cache, server.baseUrl() + QStringLiteral("/never-downloaded"), name, false));
+        QVERIFY(!AppUtil::openFile(cache, QString(), name, true));
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
-        QCOMPARE(catcher.opened.size(), 2);
-        QCOMPARE(catcher.opened[0].toLocalFile(), QFileInfo(file->path).absoluteFilePath());
-        QCOMPARE(catcher.opened[1].toLocalFile(), QFileInfo(file->path).absolutePath());
+        const QString safe = QDir(downloads).filePath(QStringLiteral("_报告 #1fdp.exe"));
+        QCOMPARE(catcher.opened.size(), 4);
+        QCOMPARE(catcher.opened[0].toLocalFile(), safe);
         QVERIFY(catcher.opened[0].isLocalFile());
         QVERIFY(!catcher.opened[0].hasFragment()); // "#1" stayed part of the path
-        QVERIFY(QFileInfo::exists(catcher.opened[0].toLocalFile()));
+        QFile copy(safe);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QFile cached(file->path);
+        QVERIFY(cached.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), cached.readAll());
+        QCOMPARE(catcher.opened[1].toLocalFile(), downloads);
+        QCOMPARE(catcher.opened[2].toLocalFile(), safe); // the same copy again
+        // The same name, other contents: a numbered copy beside the first.
+        QCOMPARE(catcher.opened[3].toLocalFile(), QDir(downloads).filePath(QStringLiteral("_报告 #1fdp (1).exe")));
+        QCOMPARE(QDir(downloads).entryList(QDir::Files).size(), 2);
     }
 };
 

@@ -20,7 +20,11 @@ namespace {
 // A small HTTP server. Paths under /ok/ answer 200 with the path as body
 // unless `modes` names a failure for the path: "404", "500", "truncated"
 // (announces more than it sends, then closes), "close" (closes without an
-// answer), "stall" (never answers). It counts the requests per path.
+// answer), "stall" (never answers), "fixed:N" (N bytes with their length),
+// "stream:N" (N bytes with no length, then closes), "endless" (bytes with no
+// length until the client goes), "announced" (announces 1 GB, then the same
+// endless bytes). Endless answers stop at kStreamBound bytes, so a client
+// that never stops still ends. It counts the requests per path.
 class TestHttpServer : public QTcpServer
 {
 public:
@@ -55,8 +59,20 @@ private:
         else if (mode == QLatin1String("truncated")) {
             socket->write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\npartial");
             socket->disconnectFromHost();
-        } else if (mode == QLatin1String("close"))
+        } else if (mode == QLatin1String("close")) {
             socket->disconnectFromHost();
+        } else if (mode.startsWith(QLatin1String("fixed:"))) {
+            reply(socket, "200 OK", QByteArray(mode.section(QLatin1Char(':'), 1).toInt(), 'x'));
+        } else if (mode.startsWith(QLatin1String("stream:"))) {
+            socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+            socket->write(QByteArray(mode.section(QLatin1Char(':'), 1).toInt(), 'x'));
+            socket->disconnectFromHost();
+        } else if (mode == QLatin1String("endless") || mode == QLatin1String("announced")) {
+            socket->write(mode == QLatin1String("announced")
+                              ? "HTTP/1.1 200 OK\r\nContent-Length: 1000000000\r\nConnection: close\r\n\r\n"
+                              : "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+            stream(socket);
+        }
         // "stall": no answer
     }
     static void reply(QTcpSocket *socket, const QByteArray &status, const QByteArray &body)
@@ -65,6 +81,24 @@ private:
                       + "\r\nConnection: close\r\n\r\n" + body);
         socket->disconnectFromHost();
     }
+    // Keeps the socket's send buffer filled until the bound.
+    void stream(QTcpSocket *socket)
+    {
+        auto sent = std::make_shared<qint64>(0);
+        const auto more = [socket, sent] {
+            while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < kChunk
+                   && *sent < kStreamBound) {
+                socket->write(QByteArray(kChunk, 'x'));
+                *sent += kChunk;
+            }
+            if (*sent >= kStreamBound)
+                socket->disconnectFromHost();
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        more();
+    }
+    static constexpr qint64 kChunk = 16 * 1024;
+    static constexpr qint64 kStreamBound = 64LL * 1024 * 1024;
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
 
@@ -342,6 +376,78 @@ private slots:
         QVERIFY(cache->getFileFromCache(cached));
         QCOMPARE(storedFiles(*cache).size(), 1);
         m_http.modes.clear();
+    }
+
+    // A download that passes its cap (the cache's, or the smaller one of the
+    // call), announced up front or counted as it arrives, stops and leaves
+    // no file; one that fits is kept whole.
+    void oversizedDownloadStops_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<qint64>("callCap");
+        QTest::addColumn<bool>("kept");
+        const qint64 noCallCap = 0;
+        QTest::newRow("endless, no length") << "endless" << noCallCap << false;
+        QTest::newRow("announced length past the cap") << "announced" << noCallCap << false;
+        QTest::newRow("no length, one byte past the cap") << "stream:65537" << noCallCap << false;
+        QTest::newRow("length one byte past the cap") << "fixed:65537" << noCallCap << false;
+        QTest::newRow("exactly the cap") << "fixed:65536" << noCallCap << true;
+        QTest::newRow("exactly the cap, no length") << "stream:65536" << noCallCap << true;
+        QTest::newRow("past the call's own cap") << "fixed:2000" << qint64(1999) << false;
+        QTest::newRow("within the call's own cap") << "fixed:2000" << qint64(2000) << true;
+        QTest::newRow("a call cap above the cache's counts as the cache's") << "fixed:65537" << qint64(1 << 30) << false;
+    }
+    void oversizedDownloadStops()
+    {
+        QFETCH(QString, mode);
+        QFETCH(qint64, callCap);
+        QFETCH(bool, kept);
+        FileCache::Settings capped = m_settings;
+        capped.maxFileBytes = 64 * 1024;
+        auto cache = makeCache(capped);
+        m_http.modes.insert(QStringLiteral("/ok/big"), mode);
+        const QString url = m_http.url(QStringLiteral("/ok/big"));
+        const std::optional<FileCache::CachedFile> file = QCoro::waitFor(cache->downloadFile(url, callCap));
+        QCOMPARE(bool(file), kept);
+        QCOMPARE(bool(cache->getFileFromCache(url)), kept);
+        QCOMPARE(storedFiles(*cache).size(), kept ? 1 : 0);
+        if (kept)
+            QCOMPARE(QFileInfo(file->path).size(), QString(mode).section(QLatin1Char(':'), 1).toLongLong());
+        // A picture too large for a smaller cap is not handed out from the cache either.
+        if (kept)
+            QVERIFY(!QCoro::waitFor(cache->getSingleFile(url, 100)));
+    }
+
+    // Past the total size the least recently used files go; the newest one
+    // stays even when it alone passes the total.
+    void keepsToTotalSize()
+    {
+        FileCache::Settings capped = m_settings;
+        capped.maxEntries = 100;
+        capped.maxTotalBytes = 3000;
+        auto cache = makeCache(capped);
+        for (const QString &name : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}) {
+            m_http.modes.insert(QStringLiteral("/ok/") + name, QStringLiteral("fixed:1000"));
+            QVERIFY(download(*cache, m_http.url(QStringLiteral("/ok/") + name)));
+            m_now = m_now.addSecs(1);
+        }
+        QCOMPARE(cache->totalBytes(), qint64(3000));
+        QVERIFY(!cache->getFileFromCache(m_http.url(QStringLiteral("/ok/a"))));
+        QCOMPARE(storedFiles(*cache).size(), 3);
+
+        // A smaller total is kept on opening too (sizes read from the disk).
+        cache.reset();
+        capped.maxTotalBytes = 2000;
+        cache = makeCache(capped);
+        QCOMPARE(cache->count(), 2);
+        QVERIFY(!cache->getFileFromCache(m_http.url(QStringLiteral("/ok/b"))));
+        QCOMPARE(storedFiles(*cache).size(), 2);
+
+        m_http.modes.insert(QStringLiteral("/ok/huge"), QStringLiteral("fixed:5000"));
+        QVERIFY(download(*cache, m_http.url(QStringLiteral("/ok/huge"))));
+        QCOMPARE(cache->count(), 1);
+        QCOMPARE(cache->totalBytes(), qint64(5000));
+        QCOMPARE(storedFiles(*cache).size(), 1);
     }
 
     // Destroying the cache ends a running download: its waiters get nothing
