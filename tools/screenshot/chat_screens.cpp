@@ -1,6 +1,7 @@
 #include "chat_screens.h"
 
 #include "context/app_context.h"
+#include "im/message/sent_file_store.h"
 #include "im/message/tim_message_service.h"
 #include "im/tim_service.h"
 #include "media/media.h"
@@ -243,17 +244,24 @@ std::unique_ptr<QWidget> previews(AppContext &context)
     auto *layout = new QHBoxLayout(page.get());
     const QString wide = samplePicture(u"wide.png"_s, {1000, 500}, QColor(0x4A, 0x90, 0xE2));
     const QString tall = samplePicture(u"tall.png"_s, {500, 1000}, QColor(0x7E, 0xD3, 0x21));
+    // Pictures this device sent show from their recorded local files.
+    static SentFileStore sent;
     ImMessage own;
+    own.msgID = u"preview_wide"_s;
     own.imageElem = ImImageElem{wide, {}};
-    layout->addWidget(new ImageMessageWidget(&context.cacheManager(), MediaSource::pictureOf(own, {}), 1000, 500,
+    sent.record(own.msgID, {wide});
+    layout->addWidget(new ImageMessageWidget(&context.cacheManager(), MediaSource::pictureOf(own, &sent), 1000, 500,
                                              300, false));
+    own.msgID = u"preview_tall"_s;
     own.imageElem = ImImageElem{tall, {}};
-    layout->addWidget(new ImageMessageWidget(&context.cacheManager(), MediaSource::pictureOf(own, {}), 500, 1000,
+    sent.record(own.msgID, {tall});
+    layout->addWidget(new ImageMessageWidget(&context.cacheManager(), MediaSource::pictureOf(own, &sent), 500, 1000,
                                              300, true));
     // A peer's message naming a local file: never read, so broken.
     ImMessage peers = own;
+    peers.msgID = u"preview_peer"_s;
     peers.sender = u"demo_chenwei"_s;
-    layout->addWidget(new ImageMessageWidget(&context.cacheManager(), MediaSource::pictureOf(peers, u"demo_10001"_s),
+    layout->addWidget(new ImageMessageWidget(&context.cacheManager(), MediaSource::pictureOf(peers, &sent),
                                              400, 400, 300, false));
     // Loading (an address that never answers quickly) and failed.
     auto *loading = new MsgPicView(&context.cacheManager(), u"http://10.255.255.1/slow.png"_s);
