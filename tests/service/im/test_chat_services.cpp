@@ -145,7 +145,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("elemType");
         QTest::newRow("text with emoji and markup") << u"text"_s << ImElemType::Text;
-        QTest::newRow("100 KB text") << u"long"_s << ImElemType::Text;
+        QTest::newRow("12,000-character text (the longest stored)") << u"long"_s << ImElemType::Text;
         QTest::newRow("picked picture") << u"picture"_s << ImElemType::Image;
         QTest::newRow("picked file without extension") << u"file"_s << ImElemType::File;
         QTest::newRow("picked mp3") << u"mp3"_s << ImElemType::File;
@@ -169,7 +169,7 @@ private slots:
         QCOMPARE(a->current.value()->conversationID, u"c2c_"_s + bob);
         const QString before = topRow(*b) ? topRow(*b)->message.msgID : QString();
 
-        const QString text = kind == u"long"_s    ? QString(100 * 1024, u'长')
+        const QString text = kind == u"long"_s    ? QString(12000, u'长')
                              : kind == u"links"_s ? u"file:///etc/passwd javascript:alert(1) ftp://x/y"_s
                                                   : u"[TUIEmoji_Smile] 你好 <b>bold</b> <img src=x>"_s;
         if (kind == u"text"_s || kind == u"long"_s || kind == u"links"_s) {
