@@ -6,6 +6,7 @@
 // the open group's header, member grid or mention picker members.
 
 #include "chat_ui_fixture.h"
+#include "account/profile_service.h"
 #include "common/emoji_manager.h"
 #include "im/composer/tim_send_msg_body_service.h"
 #include "im/group/tim_group_service.h"
@@ -309,6 +310,10 @@ private slots:
         open(groupRow(m_pair));
         QTRY_COMPARE_WITH_TIMEOUT(title(), u"pair(2)"_s, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(groups.groupAllMemberListProvider().getAllMemberId().size(), 2, kWaitMs);
+        // Opening a group also asks the backend for its notice; that request
+        // goes after the one of this opening, so once it is back nothing of
+        // the test is still waiting when the client goes.
+        QCoro::waitFor(m_a->profileProvider().getGroupNotice(m_pair));
     }
 };
 
