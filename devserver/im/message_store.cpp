@@ -204,6 +204,8 @@ std::optional<QString> MessageStore::saveCreated(const QString &owner, const ImM
 {
     const QString id = newMessageId();
     const qint64 now = QDateTime::currentSecsSinceEpoch();
+    // One transaction: the three statements cost one write to disk, not three.
+    SqlTransaction transaction(m_db);
     QSqlQuery q(m_db);
     // Expired ones go first; of the owner's, only the newest ones are kept.
     if (!runSql(q, u"DELETE FROM im_created WHERE created_at <= ?"_s, {_createdCutoff()}, "drop expired created messages") ||
@@ -212,7 +214,8 @@ std::optional<QString> MessageStore::saveCreated(const QString &owner, const ImM
         !runSql(q,
                 u"DELETE FROM im_created WHERE owner_id = ? AND msg_id NOT IN (SELECT msg_id FROM im_created"
                 u" WHERE owner_id = ? ORDER BY created_at DESC, rowid DESC LIMIT ?)"_s,
-                {owner, owner, m_service.config().createdMessagesPerUser()}, "keep the newest created messages"))
+                {owner, owner, m_service.config().createdMessagesPerUser()}, "keep the newest created messages") ||
+        !transaction.commit())
         return std::nullopt;
     return id;
 }
