@@ -13,11 +13,10 @@ class QTextDocument;
 
 namespace zelko {
 
-// Reads a message text, its links marked by UrlMarker::markUrls, into the
-// spans a message row paints: plain text, links and emoji pictures. A link is
-// blue, and a click on it calls the LinkAction with its URL; a picture is
-// kEmojiSize pixels square. insertInto() writes the same spans into a
-// QTextDocument.
+// Turns a text whose links UrlMarker::markUrls has marked into spans (plain
+// text, links, emoji pictures) for the message rows, and writes the same
+// spans into a QTextDocument for the composer. activateLink() runs the
+// LinkAction given at construction.
 class ChatSpecialTextSpanBuilder
 {
 public:
@@ -38,7 +37,8 @@ public:
     static QString copyTextOf(const SpecialTextSpan &span);
 
     // Writes the spans of `markedText` at `cursor`: plain text in `format`,
-    // links as blue anchors, emoji as pictures that keep their code.
+    // links as anchors in the theme's link colour, emoji as pictures that
+    // keep their code.
     static void insertInto(QTextCursor &cursor, const QString &markedText, const QTextCharFormat &format = {});
     // The text of a document that insertInto() filled, each picture read
     // back as its code.

@@ -51,15 +51,14 @@ QString PeerText::isolated(const QString &text)
         if (opensIsolate(c)) {
             ++open;
         } else if (c.unicode() == kPopIsolate) {
-            // A pop with nothing of the text's own to close would close the
-            // wrapping isolate and let the rest leak out.
+            // Unmatched: it would end our wrapping isolate early.
             if (open == 0)
                 continue;
             --open;
         }
         confined += c;
     }
-    // The closing pop ends every embedding and override opened inside.
+    // Closing the isolates also ends any embedding or override inside them.
     confined += QString(open + 1, QChar(kPopIsolate));
     return confined;
 }

@@ -4,24 +4,24 @@
 
 namespace zelko {
 
-// What a peer wrote, made safe to draw next to other text. Unicode's
-// bidirectional controls (embeddings, overrides, isolates and the direction
-// marks) let a text reorder itself and whatever is drawn after it on the same
-// line: "季度报告\u202Efdp.exe" shows as "季度报告exe.pdf".
+// Text from other users, prepared for drawing beside our own. Unicode's
+// bidirectional controls (embeddings, overrides, isolates, direction marks)
+// can reorder the text itself and whatever follows it on the line: a right-to-
+// left override before "gpj.exe" draws it as "exe.jpg".
 class PeerText
 {
 public:
-    // A name or one-line label a peer chose (nickname, remark, group name,
-    // file name, conversation title or summary): its bidi controls removed,
-    // and, when it holds right-to-left letters, wrapped in a first-strong
-    // isolate so that it keeps its own direction inside a longer line.
+    // For names and one-line labels (nicknames, remarks, group and file
+    // names, conversation titles and summaries): removes the controls and,
+    // when right-to-left letters remain, wraps the name in a first-strong
+    // isolate so its direction stays its own.
     static QString safeName(const QString &name);
 
-    // A message text drawn inside a longer line: its bidi controls kept, but
-    // confined to it. The text is wrapped in a first-strong isolate, its own
-    // unmatched isolate ends are dropped and its open isolates closed, so
-    // that every embedding or override it starts ends with it. A text with
-    // no controls and no right-to-left letters is returned as it is.
+    // For a message text inside a longer line: keeps the controls but wraps
+    // the text in a first-strong isolate, drops isolate ends that have no
+    // start in the text and closes the isolates it leaves open, so every
+    // embedding or override ends where the text does. Text with neither
+    // controls nor right-to-left letters comes back unchanged.
     static QString isolated(const QString &text);
 
     // A bidirectional formatting character (U+061C, U+200E/F,

@@ -51,8 +51,9 @@ SpecialTextLayout::SpecialTextLayout(const QList<SpecialTextSpan> &spans, const 
         const QString copy = ChatSpecialTextSpanBuilder::copyTextOf(span);
         const int room = kMaxChars - m_length;
         if (copy.size() > room) {
-            // Plain text is cut between characters (never inside a surrogate
-            // pair); a link or a picture that does not fit whole is left out.
+            // Plain text is cut on a character boundary (never between the
+            // halves of a surrogate pair); a link or picture is kept whole or
+            // dropped.
             if (span.kind == SpecialTextSpan::Kind::Plain && room > 0)
                 addText(span.kind, copy.first(copy.at(room - 1).isHighSurrogate() ? room - 1 : room), {});
             m_cut = true;
@@ -73,7 +74,7 @@ SpecialTextLayout::SpecialTextLayout(const QList<SpecialTextSpan> &spans, const 
         }
     }
     if (m_cut) {
-        // The line of the "…" mark, drawn below the last laid-out line.
+        // One more line below the last, for kMoreMark.
         const Line &last = m_lines.last();
         m_lines.append({last.top + last.height, m_lineHeight});
         m_x = 0;
@@ -123,7 +124,7 @@ void SpecialTextLayout::place(SpecialTextSpan::Kind kind, const QString &text, c
 
 void SpecialTextLayout::addText(SpecialTextSpan::Kind kind, const QString &text, const QString &extra)
 {
-    // Callers hand at most kMaxChars characters, so splitting stays cheap.
+    // `text` is at most kMaxChars long here, so the split is cheap.
     const QStringList hardLines = text.split(u'\n');
     for (qsizetype l = 0; l < hardLines.size() && !m_cut; ++l) {
         if (l > 0) {
