@@ -419,7 +419,8 @@ void TimService::onNewMessage(const ImMessage &message)
     const QString conversationID = open->conversationID;
     if (m_chat.messages) {
         m_chat.messages().messageListProvider().insertMessage(message);
-        m_chat.messages().putOwnRemarksInTips({message});
+        if (message.groupTipsElem)
+            m_chat.messages().putOwnRemarksInTips({message});
     }
     if (m_chat.sessions)
         m_chat.sessions().cleanSessionUnreadCount(conversationID);
