@@ -20,8 +20,8 @@
 
 #include "im/records/conversation_rows.h"
 #include "platform/file_cache.h"
-#include "ui/chat/conversation_list_model.h"
-#include "ui/chat/conversation_list_view.h"
+#include "ui/conversations/conversation_list_model.h"
+#include "ui/conversations/conversation_list_view.h"
 #include "ui/media/avatar_cache.h"
 
 #include <QApplication>

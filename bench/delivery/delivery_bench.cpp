@@ -14,7 +14,7 @@
 #include "im/message/tim_message_service.h"
 #include "im/sdk/remote_im_sdk.h"
 #include "im/tim_service.h"
-#include "ui/chat/message_list_model.h"
+#include "ui/chat/message_list/message_list_model.h"
 #include "user_sig.h"
 
 #include <QApplication>

@@ -20,8 +20,8 @@
 #include "im/conversation/tim_session_service.h"
 #include "im/message/tim_message_service.h"
 #include "im/sdk/remote_im_sdk.h"
-#include "ui/chat/message_list_model.h"
-#include "ui/chat/message_list_view.h"
+#include "ui/chat/message_list/message_list_model.h"
+#include "ui/chat/message_list/message_list_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // then either the main window or (with a window argument from a multi-window
 // host) a blank secondary window.
 
-#include "app/my_app.h"
+#include "app/root_view.h"
 #include "app/qt_translations.h"
 #include "common/app_config.h"
 #include "common/logging.h"

@@ -5,7 +5,7 @@
 #include "im/message/tim_message_service.h"
 #include "im/tim_service.h"
 #include "media/media.h"
-#include "ui/chat/korvel_pc_app.h"
+#include "ui/chat/chat_window.h"
 #include "ui/media/image_message_widget.h"
 #include "ui/media/msg_pic_view.h"
 #include "ui/media/show_photo_dialog.h"

@@ -7,7 +7,7 @@
 // (nothing of the user's is read or written). Names: see kScreens below;
 // adding a screen is one line there.
 
-#include "app/my_app.h"
+#include "app/root_view.h"
 #include "chat_screens.h"
 #include "composer_screens.h"
 #include "account/auth_notifier.h"
@@ -18,7 +18,7 @@
 #include "im/friend/tim_friend_service.h"
 #include "platform/preferences_store.h"
 #include "im/conversation/tim_session_service.h"
-#include "ui/chat/chat_session_view.h"
+#include "ui/chat/chat_screen.h"
 #include "ui/dialogs/confirm_dialog.h"
 #include "ui/picker/select_user_dialog.h"
 #include "ui/dialogs/input_dialog.h"

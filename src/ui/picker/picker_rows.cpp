@@ -1,6 +1,6 @@
 #include "ui/picker/picker_rows.h"
 
-#include "ui/chat/list_icons.h"
+#include "ui/components/list_icons.h"
 #include "ui/components/head_view.h"
 
 #include <QPainter>

@@ -3,7 +3,7 @@
 
 #include "account/auth_notifier.h"
 #include "account/auth_service.h"
-#include "app/my_app.h"
+#include "app/root_view.h"
 #include "app/router.h"
 #include "context/app_context.h"
 #include "im/tim_service.h"

@@ -1,4 +1,4 @@
-#include "app/my_app.h"
+#include "app/root_view.h"
 #include "app/router.h"
 #include "context/app_context.h"
 #include "platform/preferences_store.h"
