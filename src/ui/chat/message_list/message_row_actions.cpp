@@ -46,7 +46,8 @@ std::optional<QUrl> MessageRowActions::linkTarget(const QString &url)
 
 MessageRowActions::MessageRowActions(QListView &view, MessageListModel &model, MessageRowDelegate &delegate,
                                      Services services, Actions actions, QObject *parent)
-    : QObject(parent), m_view(view), m_model(model), m_delegate(delegate), m_services(services)
+    : QObject(parent), m_view(view), m_model(model), m_delegate(delegate), m_services(services),
+      m_lookups(services.messages, services.fileManager)
 {
     setActions(std::move(actions));
     m_pendingClick.setSingleShot(true);
@@ -381,61 +382,7 @@ void MessageRowActions::openMenu(const Hit &hit, const QPoint &viewportPos)
 
 void MessageRowActions::rowShown(const MessageData &row)
 {
-    if (!row.quotedMessage && !row.message.cloudCustomData.isEmpty())
-        lookUpReply(row);
-    if (row.message.elemType == ImElemType::File && !row.fileState)
-        checkFileState(row);
-}
-
-void MessageRowActions::lookUpReply(const MessageData &row)
-{
-    const std::optional<ReplyReference> reply = ReplyReference::fromCloudCustomData(row.message.cloudCustomData);
-    if (!reply || reply->replyToId.isEmpty() || row.message.msgID.isEmpty())
-        return; // not a reply
-    const QString id = reply->replyToId;
-    if (const auto found = m_replyFound.constFind(id); found != m_replyFound.cend()) {
-        m_services.messages.messageListProvider().setQuotedMessage(row.message.msgID, *found);
-        return;
-    }
-    if (m_replyMissed.contains(id))
-        return;
-    QStringList &waiting = m_replyWaiting[id];
-    if (!waiting.contains(row.message.msgID))
-        waiting.append(row.message.msgID);
-    if (waiting.size() == 1)
-        _findReply(id);
-}
-
-QCoro::Task<void> MessageRowActions::_findReply(QString replyToId)
-{
-    QPointer<MessageRowActions> self(this);
-    TimMessageService *messages = &m_services.messages;
-    QPointer<TimMessageService> guard(messages);
-    const std::optional<ImMessage> found = co_await messages->findMessageById(replyToId);
-    if (!self || !guard)
-        co_return;
-    const QStringList rows = m_replyWaiting.take(replyToId);
-    if (!found) {
-        m_replyMissed.insert(replyToId);
-        co_return;
-    }
-    m_replyFound.insert(replyToId, *found);
-    for (const QString &rowID : rows)
-        messages->messageListProvider().setQuotedMessage(rowID, *found);
-}
-
-void MessageRowActions::checkFileState(const MessageData &row)
-{
-    const ImFileElem file = row.message.fileElem.value_or(ImFileElem{});
-    std::optional<int> state;
-    // Only a file this device sent (and recorded) is a local file to use.
-    if (!MediaSource::ownFile(row.message, m_delegate.facts().sentFiles).isNone())
-        state = 0;
-    else if (!file.url.isEmpty() && m_services.fileManager)
-        state = m_services.fileManager->getFileFromCache(file.url) ? 2 : 1;
-    else
-        state = 1;
-    m_services.messages.messageListProvider().setFileState(row.message.msgID, state);
+    m_lookups.rowShown(row, m_delegate.facts().sentFiles);
 }
 
 void MessageRowActions::runFileAction(const QString &msgID)
@@ -445,14 +392,14 @@ void MessageRowActions::runFileAction(const QString &msgID)
         return;
     const ImFileElem file = row->message.fileElem.value_or(ImFileElem{});
     const std::optional<int> state = row->fileState;
-    if (state == 0) {
+    if (state == MessageRowLookups::OwnFile) {
         // The local copy of a file sent from here: its folder.
         const MediaSource own = MediaSource::ownFile(row->message, m_delegate.facts().sentFiles);
         if (!own.isNone())
             m_actions.openUrl(QUrl::fromLocalFile(QFileInfo(own.location).absolutePath()));
         return;
     }
-    if (state == 2) {
+    if (state == MessageRowLookups::Downloaded) {
         m_actions.openFile(file.url, file.fileName, true);
         return;
     }
@@ -462,7 +409,7 @@ void MessageRowActions::runFileAction(const QString &msgID)
 void MessageRowActions::startDownload(const QString &msgID)
 {
     const MessageData *row = rowById(msgID);
-    if (!row || (row->fileState && *row->fileState != 1))
+    if (!row || (row->fileState && *row->fileState != MessageRowLookups::NotDownloaded))
         return;
     const QString url = row->message.fileElem ? row->message.fileElem->url : QString();
     const qint64 declared = row->message.fileElem ? row->message.fileElem->fileSize : 0;
@@ -474,7 +421,7 @@ QCoro::Task<void> MessageRowActions::_download(QString msgID, QString url, qint6
     QPointer<MessageRowActions> self(this);
     MessageListNotifier &rows = m_services.messages.messageListProvider();
     QPointer<MessageListNotifier> guard(&rows);
-    rows.setFileState(msgID, 3);
+    rows.setFileState(msgID, MessageRowLookups::Downloading);
     if (++m_downloads == 1)
         m_spinner.start();
     std::optional<FileCache::CachedFile> file;
@@ -485,7 +432,8 @@ QCoro::Task<void> MessageRowActions::_download(QString msgID, QString url, qint6
     if (--m_downloads == 0)
         m_spinner.stop();
     // A failed download shows "点击下载" again.
-    rows.setFileState(msgID, file && QFileInfo(file->path).isFile() ? 2 : 1);
+    rows.setFileState(msgID, file && QFileInfo(file->path).isFile() ? MessageRowLookups::Downloaded
+                                                                    : MessageRowLookups::NotDownloaded);
 }
 
 void MessageRowActions::clickSound(const ImMessage &message)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "im/message/message_row_lookups.h"
 #include "im/records/contact_records.h"
 #include "im/records/message_rows.h"
 #include "ui/chat/message_list/message_row_geometry.h"
@@ -7,10 +8,8 @@
 #include "ui/media/media_source.h"
 
 #include <QCoro/QCoroTask>
-#include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QTimer>
 #include <QUrl>
 
@@ -34,7 +33,7 @@ class TimUserService;
 // message list does, by the element under the pointer. A single click's
 // action waits for the double-click interval, so a double click never also
 // runs it. The reply quote and the file state of a row shown are looked up
-// here (once per reply ID, misses remembered), never while painting.
+// through MessageRowLookups, never while painting.
 class MessageRowActions : public QObject
 {
     Q_OBJECT
@@ -94,7 +93,7 @@ public:
 
     // Queues the reply lookup and file-state check of a row being shown.
     void rowShown(const MessageData &row);
-    // Starts the download of a file row (state none or 1 only).
+    // Starts the download of a file row (no state yet, or not downloaded).
     void startDownload(const QString &msgID);
     // Runs the file card's action row.
     void runFileAction(const QString &msgID);
@@ -118,8 +117,6 @@ private:
     std::function<void()> clickAction(const Hit &hit);
     void toggle(const MessageData &row);
     void openMenu(const Hit &hit, const QPoint &viewportPos);
-    void lookUpReply(const MessageData &row);
-    void checkFileState(const MessageData &row);
     void repaint();
 
     void clickSound(const ImMessage &message);
@@ -131,7 +128,6 @@ private:
     void openLink(const QString &url);
 
     QCoro::Task<void> _download(QString msgID, QString url, qint64 maxBytes);
-    QCoro::Task<void> _findReply(QString replyToId);
     QCoro::Task<void> _openProfile(QString userID);
     QCoro::Task<void> _openVideo(ImMessage message);
     QCoro::Task<void> _openMerged(ImMessage message);
@@ -148,11 +144,7 @@ private:
     // Text selection by drag.
     bool m_dragging = false;
     bool m_dragged = false;
-    // Reply lookups by reply ID: rows waiting for each running lookup,
-    // found messages, and IDs that found nothing.
-    QHash<QString, QStringList> m_replyWaiting;
-    QHash<QString, ImMessage> m_replyFound;
-    QSet<QString> m_replyMissed;
+    MessageRowLookups m_lookups;
     // The menu: a transparent anchor over the clicked row.
     QWidget *m_menuAnchor = nullptr;
     ContextMenuController m_menuController;
