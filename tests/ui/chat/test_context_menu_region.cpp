@@ -12,7 +12,7 @@
 using namespace zelko;
 using namespace Qt::Literals::StringLiterals;
 
-class ChatWindowMenuTest : public QObject
+class ContextMenuRegionTest : public QObject
 {
     Q_OBJECT
 
@@ -137,5 +137,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ChatWindowMenuTest)
+QTEST_MAIN(ContextMenuRegionTest)
 #include "test_context_menu_region.moc"
