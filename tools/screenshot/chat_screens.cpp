@@ -6,15 +6,12 @@
 #include "im/tim_service.h"
 #include "media/media.h"
 #include "ui/chat/chat_window.h"
-#include "ui/media/image_message_widget.h"
-#include "ui/media/msg_pic_view.h"
 #include "ui/media/show_photo_dialog.h"
 
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDateTime>
 #include <QDir>
-#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
@@ -238,39 +235,32 @@ std::unique_ptr<QWidget> emptyChat(AppContext &context)
     return std::make_unique<KorvelPcApp>(KorvelPcApp::sourcesOf(context));
 }
 
+// The painted picture and video previews of a direct chat: this device's own
+// sends from their recorded local files, a peer's message naming a local file
+// (never read: broken), a web picture still loading and one that is no web
+// address (broken).
 std::unique_ptr<QWidget> previews(AppContext &context)
 {
-    auto page = std::make_unique<QWidget>();
-    auto *layout = new QHBoxLayout(page.get());
+    std::unique_ptr<QWidget> window = chatWindow(context, false);
+    context.timService().inputtingProvider().set(false);
+    TimMessageService &messages = context.timMessageService();
+    const QString me = u"demo_10001"_s;
     const QString wide = samplePicture(u"wide.png"_s, {1000, 500}, QColor(0x4A, 0x90, 0xE2));
     const QString tall = samplePicture(u"tall.png"_s, {500, 1000}, QColor(0x7E, 0xD3, 0x21));
-    // Pictures this device sent show from their recorded local files.
-    static SentFileStore sent;
-    ImMessage own;
-    own.msgID = u"preview_wide"_s;
-    own.imageElem = ImImageElem{wide, {}};
-    sent.record(own.msgID, {wide});
-    layout->addWidget(new ImageMessageWidget(&context.cacheManager(), MediaSource::pictureOf(own, &sent), 1000, 500,
-                                             300, false));
-    own.msgID = u"preview_tall"_s;
-    own.imageElem = ImImageElem{tall, {}};
-    sent.record(own.msgID, {tall});
-    layout->addWidget(new ImageMessageWidget(&context.cacheManager(), MediaSource::pictureOf(own, &sent), 500, 1000,
-                                             300, true));
-    // A peer's message naming a local file: never read, so broken.
-    ImMessage peers = own;
-    peers.msgID = u"preview_peer"_s;
-    peers.sender = u"demo_chenwei"_s;
-    layout->addWidget(new ImageMessageWidget(&context.cacheManager(), MediaSource::pictureOf(peers, &sent),
-                                             400, 400, 300, false));
-    // Loading (an address that never answers quickly) and failed.
-    auto *loading = new MsgPicView(&context.cacheManager(), u"http://10.255.255.1/slow.png"_s);
-    loading->setFixedSize(200, 150);
-    layout->addWidget(loading);
-    auto *failed = new MsgPicView(&context.cacheManager(), u"file:///etc/passwd"_s);
-    failed->setFixedSize(200, 150);
-    layout->addWidget(failed);
-    return page;
+    ImMessage ownPicture = ofType(text(u"p1"_s, me, {}, {}, 500), ImElemType::Image);
+    ownPicture.imageElem = ImImageElem{wide, {ImImage{ImImageType::Thumb, u"https://example.com/wide.png"_s, 1000, 500}}};
+    messages.sentFiles().record(ownPicture.msgID, {wide});
+    ImMessage ownVideo = ofType(text(u"p2"_s, me, {}, {}, 400), ImElemType::Video);
+    ownVideo.videoElem = ImVideoElem{tall, {}, 12, tall, {}, 500, 1000};
+    messages.sentFiles().record(ownVideo.msgID, {tall, tall});
+    ImMessage peersPath = ofType(text(u"p3"_s, u"demo_chenwei"_s, u"陈伟"_s, {}, 300), ImElemType::Image);
+    peersPath.imageElem = ImImageElem{wide, {ImImage{ImImageType::Thumb, u"https://example.com/p.png"_s, 400, 400}}};
+    ImMessage loading = ofType(text(u"p4"_s, u"demo_chenwei"_s, u"陈伟"_s, {}, 200), ImElemType::Image);
+    loading.imageElem = ImImageElem{{}, {ImImage{ImImageType::Thumb, u"http://10.255.255.1/slow.png"_s, 200, 150}}};
+    ImMessage notWeb = ofType(text(u"p5"_s, u"demo_chenwei"_s, u"陈伟"_s, {}, 100), ImElemType::Image);
+    notWeb.imageElem = ImImageElem{{}, {ImImage{ImImageType::Thumb, u"file:///etc/passwd"_s, 200, 150}}};
+    messages.messageListProvider().initMessageList(QList<ImMessage>{notWeb, loading, peersPath, ownVideo, ownPicture});
+    return window;
 }
 
 std::unique_ptr<QWidget> photoViewer(AppContext &context)

@@ -286,7 +286,7 @@ const std::vector<Screen> &screens()
         {QStringLiteral("chat-empty"), {760, 640}, chat_screens::emptyChat},
         {QStringLiteral("chat-messages"), {760, 2400}, chat_screens::messageKinds},
         {QStringLiteral("chat-messages-selecting"), {760, 2400}, chat_screens::messageKindsSelecting},
-        {QStringLiteral("media-previews"), {}, chat_screens::previews},
+        {QStringLiteral("media-previews"), {760, 1500}, chat_screens::previews},
         {QStringLiteral("photo-viewer"), {900, 640}, chat_screens::photoViewer},
         {QStringLiteral("video-player"), {600, 560}, chat_screens::videoPlayer},
         {QStringLiteral("chat-list"), {1000, 700}, chatList},

@@ -1,7 +1,6 @@
 #include "ui/media/show_photo_dialog.h"
 
 #include "ui/media/media_painting.h"
-#include "ui/media/msg_pic_view.h"
 #include "ui/media/round_mark_button.h"
 #include "ui/media/zoomable_picture.h"
 
@@ -18,6 +17,8 @@ constexpr int kRadius = 16;
 constexpr int kMargin = 24; // room around the panel for the close mark when there is no window to cover
 
 } // namespace
+
+const QString ShowPhotoDialog::kFailureText = QStringLiteral("图片加载失败");
 
 ShowPhotoDialog::ShowPhotoDialog(FileCache *cache, const QString &url, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
@@ -90,7 +91,7 @@ void ShowPhotoDialog::paintEvent(QPaintEvent *)
         painter.setFont(font);
         painter.setPen(QColor(0xBD, 0xBD, 0xBD));
         painter.drawText(QRectF(panel.left(), panel.center().y() + 12, panel.width(), 20), Qt::AlignHCenter,
-                         MsgPicView::kFailureText);
+                         kFailureText);
     }
 }
 

@@ -23,6 +23,7 @@ class ShowPhotoDialog : public QDialog
 public:
     static constexpr QSize kPanelSize{720, 520};
     static constexpr int kCloseDiameter = 36;
+    static const QString kFailureText; // under the broken-picture mark
 
     ShowPhotoDialog(FileCache *cache, const QString &url, QWidget *parent = nullptr);
 

@@ -1,5 +1,5 @@
-// The media viewers: preview sizing, which sources are ever read, the network
-// picture with its loading and failure states, the zoomable photo viewer and
+// The media viewers: which sources are ever read, the network picture with
+// its loading and failure states, the zoomable photo viewer and
 // the video player dialog (open, hover controls, close with Esc or a click
 // beside, the end-of-video rule). Pictures come from a small HTTP host on
 // loopback standing in for the IM service's file storage.
@@ -7,10 +7,9 @@
 #include "media/media.h"
 #include "platform/file_cache.h"
 #include "ui/media/image_element.h"
-#include "ui/media/image_message_widget.h"
 #include "ui/media/media_actions.h"
 #include "ui/media/media_source.h"
-#include "ui/media/msg_pic_view.h"
+#include "ui/media/network_picture.h"
 #include "ui/media/round_mark_button.h"
 #include "ui/media/show_photo_dialog.h"
 #include "ui/media/zoomable_picture.h"
@@ -120,25 +119,6 @@ private slots:
         QVERIFY(image.save(m_localPicture));
     }
 
-    void previewSizing_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<int>("height");
-        QTest::addColumn<QSize>("preview");
-        QTest::newRow("wide, squeezed to 300") << 1000 << 500 << QSize(300, 200);
-        QTest::newRow("tall") << 500 << 1000 << QSize(100, 200);
-        QTest::newRow("no height") << 640 << 0 << QSize(200, 200);
-        QTest::newRow("square") << 50 << 50 << QSize(200, 200);
-    }
-    void previewSizing()
-    {
-        QFETCH(int, width);
-        QFETCH(int, height);
-        QTEST(ImageMessageWidget::previewSize(width, height, 300), "preview");
-        // A larger limit from a caller does not widen the preview.
-        QTEST(ImageMessageWidget::previewSize(width, height, 1000), "preview");
-    }
-
     void onlyWebAddressesAreSources_data()
     {
         QTest::addColumn<QString>("source");
@@ -177,12 +157,15 @@ private slots:
             MediaSource::pictureOf(pictureMessage(u"peer"_s, m_localPicture, m_host.url(u"/pic.png"_s)), &sent);
         QCOMPARE(peerWithUrl.kind, MediaSource::Kind::Network);
 
-        ImageMessageWidget ownPreview(m_cache.get(), own, 40, 40, 300, false);
-        QVERIFY(!ownPreview.localPictureFailed());
-        ImageMessageWidget peerPreview(m_cache.get(), peers, 40, 40, 300, true);
-        QVERIFY(peerPreview.localPictureFailed()); // the file exists, but is not read
-        QVERIFY(peerPreview.showsPlayMark());
-        QCOMPARE(peerPreview.size(), QSize(200, 200));
+        // The own source loads; the peer's none fails without reading the file.
+        NetworkPicture ownPicture(m_cache.get());
+        ownPicture.load(own);
+        QTRY_COMPARE(ownPicture.status(), NetworkPicture::Status::Ready);
+        QCOMPARE(ownPicture.image().pixelColor(0, 0), QColor(Qt::red));
+        NetworkPicture peerPicture(m_cache.get());
+        peerPicture.load(peers);
+        QCOMPARE(peerPicture.status(), NetworkPicture::Status::Failed);
+        QVERIFY(peerPicture.image().isNull());
     }
 
     void networkPictureLoadsOrFails_data()
@@ -200,12 +183,10 @@ private slots:
         QFETCH(bool, web);
         QFETCH(int, status);
         const int before = m_host.requests;
-        MsgPicView view(m_cache.get(), web ? m_host.url(path) : m_localPicture);
-        view.resize(200, 150);
-        view.show();
-        QTRY_COMPARE(int(view.status()), status);
-        if (status == int(NetworkPicture::Status::Failed))
-            QCOMPARE(view.accessibleName(), MsgPicView::kFailureText);
+        NetworkPicture picture(m_cache.get());
+        picture.load(MediaSource::fromUrl(web ? m_host.url(path) : m_localPicture));
+        QTRY_COMPARE(int(picture.status()), status);
+        QCOMPARE(picture.image().isNull(), status == int(NetworkPicture::Status::Failed));
         if (!web)
             QCOMPARE(m_host.requests, before);
     }

@@ -3,7 +3,6 @@
 #include "common/url_marker.h"
 #include "im/records/custom_payloads.h"
 #include "ui/chat/message_list/message_texts.h"
-#include "ui/media/image_message_widget.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -121,6 +120,12 @@ int MessageRowGeometry::soundWidth(int duration, int maxWidth)
     return int(std::clamp<qint64>(wanted, 0, std::max(maxWidth, 80)));
 }
 
+QSize MessageRowGeometry::previewSize(int width, int height)
+{
+    const qreal ratio = height < 1 ? 1.0 : qreal(width) / qreal(height);
+    return {qRound(std::min(kPreviewHeight * ratio, qreal(kMaxPreviewWidth))), kPreviewHeight};
+}
+
 MessageRowGeometry MessageRowGeometry::compute(const MessageData &row, const Facts &facts, int width,
                                                const std::function<QSize(int maxWidth)> &textSize)
 {
@@ -177,11 +182,11 @@ MessageRowGeometry MessageRowGeometry::compute(const MessageData &row, const Fac
     }
     case Element::Image: {
         const ImImage thumb = *message.imageElem->image(ImImageType::Thumb);
-        size = ImageMessageWidget::previewSize(thumb.width, thumb.height);
+        size = previewSize(thumb.width, thumb.height);
         break;
     }
     case Element::Video:
-        size = ImageMessageWidget::previewSize(message.videoElem->snapshotWidth, message.videoElem->snapshotHeight);
+        size = previewSize(message.videoElem->snapshotWidth, message.videoElem->snapshotHeight);
         break;
     case Element::File:
         size = QSize(kFileCardWidth, 12 + 60 + 12 + 1 + 32);

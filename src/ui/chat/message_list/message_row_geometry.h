@@ -47,6 +47,8 @@ struct MessageRowGeometry
     static constexpr int kMergedWidth = 260;
     static constexpr int kSoundHeight = 40;
     static constexpr int kLineTextLimit = 2000; // characters of a centred line shown
+    static constexpr int kPreviewHeight = 200;
+    static constexpr int kMaxPreviewWidth = 300;
 
     Kind kind = Kind::Body;
     Element element = Element::None;
@@ -79,6 +81,10 @@ struct MessageRowGeometry
     static int textWidthFor(int rowWidth, bool multiSelect);
     // The width of a voice bubble of `duration` seconds, never wider than `maxWidth`.
     static int soundWidth(int duration, int maxWidth);
+    // The preview box of a picture (or a video's snapshot) `width` × `height`:
+    // 200 high and 200 × (width ÷ height) wide (ratio 1 when the height is
+    // below 1), no wider than 300.
+    static QSize previewSize(int width, int height);
 
     // `textSize(maxWidth)` lays out the text of a text message.
     static MessageRowGeometry compute(const MessageData &row, const Facts &facts, int width,

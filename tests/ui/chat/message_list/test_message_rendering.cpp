@@ -1,7 +1,8 @@
 // The message rows of the chat window without a server: the texts of revoke
 // notices and group tips, the special-text runs and their layout, where links
 // lead, hostile messages drawn as text that open nothing, voice bubble widths,
-// clicks versus double clicks, multi-select, file states and text selection;
+// preview boxes and the only local files previews draw, clicks versus double
+// clicks, multi-select, file states and text selection;
 // peer names and file names that cannot reorder what is drawn, texts of any
 // length laid out only in part, what rows read to screen readers.
 
@@ -372,6 +373,93 @@ private slots:
             QCOMPARE(bubble.width(), width);
         QVERIFY(bubble.right() < listWidth);
         QVERIFY(bubble.left() >= 0);
+    }
+
+    // Picture and video previews: 200 high, as wide as the picture's ratio
+    // gives, never wider than 300. A picture whose thumbnail has no size
+    // shows no preview; a video without a snapshot size shows a square one.
+    void previewBoxes_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("video");
+        QTest::newRow("wide, squeezed to 300") << 1000 << 500 << QSize(300, 200) << QSize(300, 200);
+        QTest::newRow("tall") << 500 << 1000 << QSize(100, 200) << QSize(100, 200);
+        QTest::newRow("no height") << 640 << 0 << QSize(0, 0) << QSize(200, 200);
+        QTest::newRow("square") << 50 << 50 << QSize(200, 200) << QSize(200, 200);
+    }
+    void previewBoxes()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        ChatClient client;
+        Window window(client, self);
+        ImMessage picture = withType(textMessage(u"picture"_s, u"peer"_s, {}, 900), ImElemType::Image);
+        picture.imageElem = ImImageElem{{}, {ImImage{ImImageType::Thumb, u"http://127.0.0.1:9/t.png"_s, width, height}}};
+        ImMessage video = withType(textMessage(u"video"_s, u"peer"_s, {}, 1000), ImElemType::Video);
+        video.videoElem = ImVideoElem{{}, u"http://127.0.0.1:9/v.mp4"_s, 5, {}, u"http://127.0.0.1:9/v.png"_s, width, height};
+        window.show({video, picture});
+        QTEST(window.geometry(u"picture"_s).element_.size(), "picture");
+        QTEST(window.geometry(u"video"_s).element_.size(), "video");
+    }
+
+    // A preview draws a local file only when this device sent the message and
+    // recorded it: a peer's path field, or an own message this device did not
+    // record (a forward), names the same file and still shows the empty box.
+    void previewsDrawOnlyOwnLocalFiles_data()
+    {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<bool>("video");
+        QTest::addColumn<bool>("recorded");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("own picture") << self << false << true << true;
+        QTest::newRow("own video's snapshot") << self << true << true << true;
+        QTest::newRow("peer's picture path") << u"peer"_s << false << false << false;
+        QTest::newRow("peer's snapshot path") << u"peer"_s << true << false << false;
+        QTest::newRow("own forward, not recorded") << self << false << false << false;
+    }
+    void previewsDrawOnlyOwnLocalFiles()
+    {
+        QFETCH(QString, sender);
+        QFETCH(bool, video);
+        QFETCH(bool, recorded);
+        QFETCH(bool, drawn);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QColor colour(0x12, 0x80, 0x40);
+        const QString local = dir.filePath(u"shot.png"_s);
+        QImage image(64, 64, QImage::Format_RGB32);
+        image.fill(colour);
+        QVERIFY(image.save(local));
+        // The web thumbnail is refused at once (no media cache here).
+        const ImImage thumb{ImImageType::Thumb, u"http://127.0.0.1:9/t.png"_s, 64, 64};
+        ChatClient client;
+        Window window(client, self);
+        // The reference row: the same file, sent and recorded here.
+        ImMessage reference = withType(textMessage(u"reference"_s, self, {}, 900), ImElemType::Image);
+        reference.imageElem = ImImageElem{local, {thumb}};
+        client.messages->sentFiles().record(reference.msgID, {local});
+        ImMessage probe = withType(textMessage(u"probe"_s, sender, {}, 1000), video ? ImElemType::Video : ImElemType::Image);
+        if (video)
+            probe.videoElem = ImVideoElem{local, {}, 5, local, {}, 64, 64};
+        else
+            probe.imageElem = ImImageElem{local, {thumb}};
+        if (recorded)
+            client.messages->sentFiles().record(probe.msgID, video ? QStringList{local, local} : QStringList{local});
+        window.show({probe, reference});
+
+        // A point inside the preview, clear of its rounded corners and of the
+        // play mark.
+        const auto pixelOf = [&](const QString &msgID) {
+            const QPoint point = window.at(msgID, window.geometry(msgID).element_.topLeft() + QPoint(12, 12));
+            return window.list().viewport()->grab().toImage().pixelColor(point);
+        };
+        QTRY_COMPARE(pixelOf(u"reference"_s), colour);
+        if (drawn)
+            QTRY_COMPARE(pixelOf(u"probe"_s), colour);
+        else
+            QVERIFY(pixelOf(u"probe"_s) != colour);
     }
 
     // A single click plays after the double-click interval; a double click
