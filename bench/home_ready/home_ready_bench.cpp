@@ -14,7 +14,10 @@
 // The keychain is a throwaway one: the benchmark runs itself again inside a
 // private D-Bus session with an unlocked keyring under a temporary folder
 // (dbus-run-session and gnome-keyring-daemon), so the user's own keychain is
-// never touched. QT_QPA_PLATFORM defaults to "offscreen".
+// never touched. QT_QPA_PLATFORM defaults to "offscreen". Where Xvfb is
+// installed, both programs are also measured the same way on an X server of
+// the benchmark's own, as a desktop user starts them; the figures of both are
+// printed and the last line is the worse ratio.
 
 #include "account/auth_notifier.h"
 #include "account/auth_service.h"
@@ -23,6 +26,7 @@
 #include "dev_server_process.h"
 #include "platform/preferences_store.h"
 #include "platform/secret_store.h"
+#include "virtual_display.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -253,41 +257,70 @@ int main(int argc, char *argv[])
     const QStringList homeArguments{QStringLiteral("--preferences=") + preferences,
                                     QStringLiteral("--backend-url=") + server.baseUrl(),
                                     QStringLiteral("--im-url=") + server.imUrl()};
-    QProcessEnvironment homeEnvironment = QProcessEnvironment::systemEnvironment();
-    homeEnvironment.insert(QStringLiteral("ZELKO_REPORT_LIST_PAINT"), QStringLiteral("1"));
     const QRegularExpression homeMark(
         QStringLiteral("^conversation list painted with (?<rows>\\d+) rows at (?<ns>\\d+) ns$"),
         QRegularExpression::MultilineOption);
     const QRegularExpression frameMark(QStringLiteral("^first frame at (?<ns>\\d+) ns$"),
                                        QRegularExpression::MultilineOption);
-    const QProcessEnvironment bareEnvironment = QProcessEnvironment::systemEnvironment();
     const QString home = parser.value(zelkoOption);
     const QString bare = QStringLiteral(BARE_WINDOW_PROGRAM);
-    auto runHome = [&] { return timeRun(home, homeArguments, homeMark, homeEnvironment, kConversations); };
-    auto runBare = [&] { return timeRun(bare, {}, frameMark, bareEnvironment); };
 
-    // One untimed run of each first, so both start with warm file caches.
-    if (!runHome() || !runBare()) {
-        out << "a program failed to start or to report its frame\n";
-        return 1;
-    }
-    QList<double> homeTimes, bareTimes, ratios;
-    for (int i = 0; i < runs; ++i) {
-        const bool homeFirst = i % 2 == 0;
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool isHome = (turn == 0) == homeFirst;
-            const std::optional<double> ms = isHome ? runHome() : runBare();
-            if (!ms) {
-                out << "run " << i + 1 << " failed\n";
-                return 1;
-            }
-            (isHome ? homeTimes : bareTimes) << *ms;
+    // Both programs on one platform: the median pair ratio, or nothing when
+    // a run failed.
+    auto measure = [&](const QString &platform, const QProcessEnvironment &environment) -> std::optional<double> {
+        QProcessEnvironment homeEnvironment = environment;
+        homeEnvironment.insert(QStringLiteral("ZELKO_REPORT_LIST_PAINT"), QStringLiteral("1"));
+        auto runHome = [&] { return timeRun(home, homeArguments, homeMark, homeEnvironment, kConversations); };
+        auto runBare = [&] { return timeRun(bare, {}, frameMark, environment); };
+
+        // One untimed run of each first, so both start with warm file caches.
+        if (!runHome() || !runBare()) {
+            out << "a program failed to start or to report its frame (" << platform << ")\n";
+            return std::nullopt;
         }
-        ratios << homeTimes.last() / bareTimes.last();
+        QList<double> homeTimes, bareTimes, ratios;
+        for (int i = 0; i < runs; ++i) {
+            const bool homeFirst = i % 2 == 0;
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool isHome = (turn == 0) == homeFirst;
+                const std::optional<double> ms = isHome ? runHome() : runBare();
+                if (!ms) {
+                    out << "run " << i + 1 << " failed (" << platform << ")\n";
+                    return std::nullopt;
+                }
+                (isHome ? homeTimes : bareTimes) << *ms;
+            }
+            ratios << homeTimes.last() / bareTimes.last();
+        }
+        const double ratio = median(ratios);
+        out << "runs: " << runs << " each, " << kConversations << " conversations, zelko from a stored sign-in, "
+            << platform << '\n';
+        out << QStringLiteral("conversation list painted with its rows, median: %1 ms").arg(median(homeTimes), 0, 'f', 1)
+            << '\n';
+        out << QStringLiteral("bare window first frame, median: %1 ms").arg(median(bareTimes), 0, 'f', 1) << '\n';
+        out << QStringLiteral("home ready ratio (%1): %2").arg(platform).arg(ratio, 0, 'f', 2) << '\n';
+        out.flush();
+        return ratio;
+    };
+
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const std::optional<double> ratio =
+        measure(QStringLiteral("QT_QPA_PLATFORM=") + qEnvironmentVariable("QT_QPA_PLATFORM"), environment);
+    if (!ratio)
+        return 1;
+    double worst = *ratio;
+    if (VirtualDisplay::available()) {
+        VirtualDisplay display;
+        if (!display.start()) {
+            out << display.errorText() << '\n';
+            return 1;
+        }
+        const std::optional<double> xRatio =
+            measure(QStringLiteral("Xvfb %1").arg(display.name()), display.environmentFor(environment));
+        if (!xRatio)
+            return 1;
+        worst = qMax(worst, *xRatio);
     }
-    out << "runs: " << runs << " each, " << kConversations << " conversations, zelko from a stored sign-in\n";
-    out << QStringLiteral("conversation list painted with its rows, median: %1 ms").arg(median(homeTimes), 0, 'f', 1) << '\n';
-    out << QStringLiteral("bare window first frame, median: %1 ms").arg(median(bareTimes), 0, 'f', 1) << '\n';
-    out << QStringLiteral("home ready ratio: %1").arg(median(ratios), 0, 'f', 2) << '\n';
+    out << QStringLiteral("home ready ratio: %1").arg(worst, 0, 'f', 2) << '\n';
     return 0;
 }

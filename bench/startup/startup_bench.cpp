@@ -10,6 +10,9 @@
 //   zelko-startup-bench [--runs N] [--zelko PATH] [--bare PATH]
 //
 // QT_QPA_PLATFORM defaults to "offscreen" so it runs without a display.
+// Where Xvfb is installed, both programs are also measured the same way on
+// an X server of the benchmark's own, as a desktop user starts them; the
+// figures of both are printed and the last line is the worse ratio.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -19,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include "virtual_display.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -26,11 +31,13 @@ namespace {
 
 // Milliseconds from process start to the first frame the program reports,
 // or nothing when the program failed or reported no frame.
-std::optional<double> timeRun(const QString &program, const QStringList &arguments)
+std::optional<double> timeRun(const QString &program, const QStringList &arguments,
+                              const QProcessEnvironment &environment)
 {
     static const QRegularExpression frameLine(QStringLiteral("^first frame at (\\d+) ns$"),
                                               QRegularExpression::MultilineOption);
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     const qint64 startNs = QDeadlineTimer::current().deadlineNSecs();
     process.start(program, arguments);
@@ -85,43 +92,71 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // One untimed run of each first, so both start with warm file caches.
     int preferencesCounter = 0;
     auto zelkoArguments = [&] {
         return QStringList{QStringLiteral("--exit-after-first-paint"),
                            QStringLiteral("--preferences=%1/prefs-%2.ini").arg(scratch.path()).arg(++preferencesCounter)};
     };
-    if (!timeRun(parser.value(zelkoOption), zelkoArguments()) || !timeRun(parser.value(bareOption), {})) {
-        out << "a program failed to start or to report its first frame\n";
-        return 1;
-    }
+    const QString zelko = parser.value(zelkoOption);
+    const QString bare = parser.value(bareOption);
 
-    QList<double> zelkoTimes, bareTimes, pairRatios;
-    for (int i = 0; i < runs; ++i) {
-        // Alternate the order so that drift in the machine's load hits both.
-        const bool zelkoFirst = i % 2 == 0;
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool zelko = (turn == 0) == zelkoFirst;
-            const std::optional<double> ms = zelko ? timeRun(parser.value(zelkoOption), zelkoArguments())
-                                                   : timeRun(parser.value(bareOption), {});
-            if (!ms) {
-                out << "run " << i + 1 << " failed\n";
-                return 1;
-            }
-            (zelko ? zelkoTimes : bareTimes) << *ms;
+    // Both programs on one platform: the medians and the median pair ratio,
+    // or nothing when a run failed.
+    auto measure = [&](const QString &platform, const QProcessEnvironment &environment) -> std::optional<double> {
+        // One untimed run of each first, so both start with warm file caches.
+        if (!timeRun(zelko, zelkoArguments(), environment) || !timeRun(bare, {}, environment)) {
+            out << "a program failed to start or to report its first frame (" << platform << ")\n";
+            return std::nullopt;
         }
-        pairRatios << zelkoTimes.last() / bareTimes.last();
-    }
+        QList<double> zelkoTimes, bareTimes, pairRatios;
+        for (int i = 0; i < runs; ++i) {
+            // Alternate the order so that drift in the machine's load hits both.
+            const bool zelkoFirst = i % 2 == 0;
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool isZelko = (turn == 0) == zelkoFirst;
+                const std::optional<double> ms = isZelko ? timeRun(zelko, zelkoArguments(), environment)
+                                                         : timeRun(bare, {}, environment);
+                if (!ms) {
+                    out << "run " << i + 1 << " failed (" << platform << ")\n";
+                    return std::nullopt;
+                }
+                (isZelko ? zelkoTimes : bareTimes) << *ms;
+            }
+            pairRatios << zelkoTimes.last() / bareTimes.last();
+        }
+        const double zelkoMedian = median(zelkoTimes);
+        const double bareMedian = median(bareTimes);
+        // The ratio is the median over the pairs of back-to-back runs: each
+        // pair shares the machine's state of that moment, which the shared
+        // machines this runs on change from second to second.
+        const double ratio = median(pairRatios);
+        out << "runs: " << runs << " each, " << platform << '\n';
+        out << QStringLiteral("zelko median: %1 ms").arg(zelkoMedian, 0, 'f', 1) << '\n';
+        out << QStringLiteral("bare window median: %1 ms").arg(bareMedian, 0, 'f', 1) << '\n';
+        out << QStringLiteral("ratio of the medians: %1").arg(zelkoMedian / bareMedian, 0, 'f', 2) << '\n';
+        out << QStringLiteral("startup ratio (%1): %2").arg(platform).arg(ratio, 0, 'f', 2) << '\n';
+        out.flush();
+        return ratio;
+    };
 
-    const double zelkoMedian = median(zelkoTimes);
-    const double bareMedian = median(bareTimes);
-    out << "runs: " << runs << " each, QT_QPA_PLATFORM=" << qEnvironmentVariable("QT_QPA_PLATFORM") << '\n';
-    out << QStringLiteral("zelko median: %1 ms").arg(zelkoMedian, 0, 'f', 1) << '\n';
-    out << QStringLiteral("bare window median: %1 ms").arg(bareMedian, 0, 'f', 1) << '\n';
-    out << QStringLiteral("ratio of the medians: %1").arg(zelkoMedian / bareMedian, 0, 'f', 2) << '\n';
-    // The ratio is the median over the pairs of back-to-back runs: each pair
-    // shares the machine's state of that moment, which the shared machines
-    // this runs on change from second to second.
-    out << QStringLiteral("startup ratio: %1").arg(median(pairRatios), 0, 'f', 2) << '\n';
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const std::optional<double> ratio =
+        measure(QStringLiteral("QT_QPA_PLATFORM=") + qEnvironmentVariable("QT_QPA_PLATFORM"), environment);
+    if (!ratio)
+        return 1;
+    double worst = *ratio;
+    if (VirtualDisplay::available()) {
+        VirtualDisplay display;
+        if (!display.start()) {
+            out << display.errorText() << '\n';
+            return 1;
+        }
+        const std::optional<double> xRatio =
+            measure(QStringLiteral("Xvfb %1").arg(display.name()), display.environmentFor(environment));
+        if (!xRatio)
+            return 1;
+        worst = qMax(worst, *xRatio);
+    }
+    out << QStringLiteral("startup ratio: %1").arg(worst, 0, 'f', 2) << '\n';
     return 0;
 }

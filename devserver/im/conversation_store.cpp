@@ -195,6 +195,7 @@ QList<ImConversation> ConversationStore::list(const QString &owner) const
     }
     const OwnerLookups lookups = lookupsFor(owner, rows);
     QList<ImConversation> list;
+    list.reserve(rows.size()); // a conversation is a large value: no copies as the list grows
     for (const Row &r : std::as_const(rows))
         list.append(render(r, &lookups));
     return list;

@@ -2,6 +2,7 @@
 
 #include "app/list_paint_report.h"
 #include "app/router.h"
+#include "account/auth_notifier.h"
 #include "context/app_context.h"
 #include "im/group/tim_group_service.h"
 #include "ui/chat/chat_screen.h"
@@ -62,7 +63,16 @@ MyApp::MyApp(AppContext &context, QWidget *parent)
     setAutoFillBackground(true);
     m_stack->setContentsMargins(0, 0, 0, 0);
     connect(m_router, &Router::locationChanged, this, &MyApp::showLocation);
-    m_router->go(m_router->location());
+    // The first screen is the one of the login state: while the stored
+    // sign-in is still being read, none is built (a restored sign-in opens
+    // on the main layout, and building the login screen first would only
+    // delay it). Should the window open before the answer, it opens on the
+    // screen of the state it has then (see setVisible).
+    AuthNotifier &auth = context.loginProvider();
+    if (auth.isRestored())
+        m_router->go(m_router->location());
+    else
+        connect(&auth, &AuthNotifier::restored, this, [this] { showFirstScreen(); }, Qt::SingleShotConnection);
 }
 
 MyApp::~MyApp() = default;
@@ -83,6 +93,20 @@ void MyApp::showLocation(const QString &location)
         m_stack->addWidget(m_screen);
         m_stack->setCurrentWidget(m_screen);
     }
+}
+
+void MyApp::showFirstScreen()
+{
+    if (!m_screen)
+        m_router->go(m_router->location());
+}
+
+void MyApp::setVisible(bool visible)
+{
+    // Built before the window shows, so the screen opens with it.
+    if (visible)
+        showFirstScreen();
+    QWidget::setVisible(visible);
 }
 
 void MyApp::showEvent(QShowEvent *event)

@@ -23,6 +23,8 @@ public:
     // The widget of the current location (nullptr before the first navigation).
     QWidget *currentScreen() const { return m_screen; }
 
+    void setVisible(bool visible) override;
+
 signals:
     // The window's first frame is on screen (painted and flushed). Emitted
     // once, from the event loop, whichever widgets the frame was drawn by.
@@ -34,6 +36,9 @@ protected:
 
 private:
     void showLocation(const QString &location);
+    // The first navigation, once: when the login state is known or the
+    // window opens, whichever comes first.
+    void showFirstScreen();
 
     AppContext &m_context;
     Router *m_router;

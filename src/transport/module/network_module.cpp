@@ -7,10 +7,31 @@
 #endif
 
 #include <QtGlobal>
+#include <QtNetwork/qtnetworkglobal.h>
+#if QT_CONFIG(ssl)
+#include <QSslSocket>
+#include <QThreadPool>
+#endif
 
 namespace zelko::transport {
 
 namespace {
+
+// Loads the TLS backend (the OpenSSL libraries and their set-up) on a pool
+// thread, once. Every WebSocket and HTTP session needs it - a QWebSocket
+// reads the default TLS configuration as it is built, even for ws:// - and
+// it costs a few milliseconds to the thread that asks first. A thread that
+// asks while it loads waits for it rather than loading it twice.
+void loadTlsBackendAside()
+{
+#if QT_CONFIG(ssl)
+    static const bool started = [] {
+        QThreadPool::globalInstance()->start([] { QSslSocket::supportsSsl(); });
+        return true;
+    }();
+    Q_UNUSED(started);
+#endif
+}
 
 class NetworkModule final : public Module
 {
@@ -21,6 +42,9 @@ public:
 #ifndef Q_OS_WIN
     QCoro::Task<KeychainAnswer> readSecret(QString service, QString key) override
     {
+        // The stored sign-in is read at start, and the IM connection follows
+        // the answer: the TLS backend loads while the keychain answers.
+        loadTlsBackendAside();
         return keychain::read(std::move(service), std::move(key));
     }
     QCoro::Task<KeychainAnswer> writeSecret(QString service, QString key, QString text) override

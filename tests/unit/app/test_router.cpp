@@ -1,3 +1,5 @@
+#include "account/auth_notifier.h"
+#include "account/storage_service.h"
 #include "app/root_view.h"
 #include "app/router.h"
 #include "context/app_context.h"
@@ -62,6 +64,41 @@ private slots:
         context->loginProvider().set(LoginState{false});
         QCOMPARE(app.router().location(), Router::kLogin);
         QCOMPARE(moves.count(), 2);
+    }
+
+    // With a stored sign-in, no screen is built while its record is read from
+    // the keychain (a restored sign-in opens on the main layout): the first
+    // screen comes with the answer (none here, so the login screen), or as
+    // the window opens when it must open before the answer.
+    void firstScreenWaitsForTheStoredSignIn_data()
+    {
+        QTest::addColumn<bool>("opensFirst");
+        QTest::newRow("the answer comes first") << false;
+        QTest::newRow("the window opens first") << true;
+    }
+    void firstScreenWaitsForTheStoredSignIn()
+    {
+        QFETCH(bool, opensFirst);
+        // A preferences file of its own: the stored sign-in must not reach the other tests.
+        auto context = std::make_unique<AppContext>(AppConfig::load(),
+            std::make_unique<PreferencesStore>(m_dir.filePath(QStringLiteral("stored-sign-in.ini"))));
+        context->storageService().setLastLoginUid(QStringLiteral("u-stored"));
+        MyApp app(*context);
+        QVERIFY(!context->loginProvider().isRestored());
+        QCOMPARE(app.currentScreen(), nullptr);
+        QSignalSpy restored(&context->loginProvider(), &AuthNotifier::restored);
+        if (opensFirst) {
+            app.show();
+            QVERIFY(app.currentScreen());
+            QCOMPARE(app.currentScreen()->objectName(), Router::kLogin);
+            QVERIFY(app.currentScreen()->isVisible());
+        }
+        QWidget *first = app.currentScreen();
+        QTRY_COMPARE_WITH_TIMEOUT(restored.count(), 1, 15000);
+        QVERIFY(app.currentScreen());
+        QCOMPARE(app.currentScreen()->objectName(), Router::kLogin);
+        if (opensFirst)
+            QCOMPARE(app.currentScreen(), first); // the answer changes nothing: still signed out
     }
 
     // The first frame is reported once, also when the screen paints every
