@@ -2,7 +2,7 @@
 
 #include "account/storage_service.h"
 #include "context/app_context.h"
-#include "im/app_util.h"
+#include "im/message_summary.h"
 #include "im/composer/tim_send_msg_body_service.h"
 #include "im/conversation/conversation_target.h"
 #include "im/group/tim_group_service.h"
@@ -327,7 +327,7 @@ void SendMsgView::refreshReply()
     const std::optional<ImMessage> &message = m_sources.composer.replyMessageProvider().value();
     m_reply->setVisible(message.has_value());
     if (message)
-        m_replyText->setText(getName(*message) + QStringLiteral(": ") + AppUtil::messageToText(*message));
+        m_replyText->setText(getName(*message) + QStringLiteral(": ") + messageToText(*message));
 }
 
 void SendMsgView::refreshMode()
