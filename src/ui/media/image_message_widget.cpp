@@ -2,6 +2,7 @@
 
 #include "ui/media/media_painting.h"
 #include "ui/media/msg_pic_view.h"
+#include "ui/theme/palette.h"
 
 #include <QImageReader>
 #include <QPainter>
@@ -81,9 +82,9 @@ void ImageMessageWidget::paintEvent(QPaintEvent *)
     clip.addRoundedRect(QRectF(rect()), kRadius, kRadius);
     painter.setClipPath(clip);
     if (!m_network) {
-        painter.fillRect(rect(), QColor(0xEE, 0xEE, 0xEE));
+        painter.fillRect(rect(), theme::pictureLoading());
         if (m_localFailed) {
-            media::paintBrokenPicture(painter, QRectF(rect()).center(), 28, QColor(0x9E, 0x9E, 0x9E));
+            media::paintBrokenPicture(painter, QRectF(rect()).center(), 28, theme::brokenMark());
         } else {
             const QSizeF scaled = QSizeF(m_local.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
             painter.drawImage(QRectF((width() - scaled.width()) / 2, (height() - scaled.height()) / 2,

@@ -1,6 +1,7 @@
 #include "ui/media/msg_pic_view.h"
 
 #include "ui/media/media_painting.h"
+#include "ui/theme/palette.h"
 
 #include <QPainter>
 #include <QTimerEvent>
@@ -42,16 +43,16 @@ void MsgPicView::paintEvent(QPaintEvent *)
     switch (m_picture->status()) {
     case NetworkPicture::Status::Idle:
     case NetworkPicture::Status::Loading:
-        painter.fillRect(box, QColor(0xEE, 0xEE, 0xEE));
+        painter.fillRect(box, theme::pictureLoading());
         media::paintSpinner(painter, box.center(), 24, m_angle);
         return;
     case NetworkPicture::Status::Failed: {
-        painter.fillRect(box, QColor(0xE0, 0xE0, 0xE0));
-        media::paintBrokenPicture(painter, box.center() - QPointF(0, 10), 28, QColor(0x9E, 0x9E, 0x9E));
+        painter.fillRect(box, theme::pictureFailed());
+        media::paintBrokenPicture(painter, box.center() - QPointF(0, 10), 28, theme::brokenMark());
         QFont font = this->font();
         font.setPixelSize(11);
         painter.setFont(font);
-        painter.setPen(QColor(0x9E, 0x9E, 0x9E));
+        painter.setPen(theme::brokenMark());
         painter.drawText(QRectF(box.left(), box.center().y() + 10, box.width(), 20), Qt::AlignHCenter | Qt::AlignTop,
                          kFailureText);
         return;

@@ -2,6 +2,7 @@
 
 #include "common/logging.h"
 #include "ui/media/round_mark_button.h"
+#include "ui/theme/palette.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,15 +15,14 @@ namespace {
 constexpr int kRadius = 16;
 constexpr int kControlInset = 10;
 constexpr int kMargin = 24; // around the video when there is no window to cover
-const QColor kControlFill(0, 0, 0, 97); // black at 38 %
 
 } // namespace
 
 VideoPlayerDialog::VideoPlayerDialog(std::unique_ptr<media::VideoPlayer> player, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
       m_player(std::move(player)),
-      m_close(new RoundMarkButton(RoundMarkButton::Mark::Close, 32, kControlFill, false, this)),
-      m_play(new RoundMarkButton(RoundMarkButton::Mark::Play, 56, kControlFill, false, this))
+      m_close(new RoundMarkButton(RoundMarkButton::Mark::Close, 32, theme::videoControlFill(), false, this)),
+      m_play(new RoundMarkButton(RoundMarkButton::Mark::Play, 56, theme::videoControlFill(), false, this))
 {
     setObjectName(QStringLiteral("videoPlayerDialog"));
     setAccessibleName(QStringLiteral("视频播放"));

@@ -28,6 +28,17 @@ inline QColor closeMarkHover() { return QColor(0x90, 0x90, 0x90); }
 inline QColor loadErrorText() { return QColor(0xE5, 0x39, 0x35); }    // a picker whose content failed to load
 inline QColor stickerTabFill() { return QColor(0xFA, 0x51, 0x51); }   // the sticker set tabs
 
+// Pictures and videos.
+inline QColor pictureLoading() { return QColor(0xEE, 0xEE, 0xEE); }  // a picture's box while it loads
+inline QColor pictureFailed() { return QColor(0xE0, 0xE0, 0xE0); }   // a picture's box when it cannot load
+inline QColor brokenMark() { return QColor(0x9E, 0x9E, 0x9E); }      // the broken-picture mark and its text
+inline QColor spinnerGrey() { return QColor(0x99, 0x99, 0x99); }     // the loading spinner's arc
+inline QColor playMarkShade() { return QColor(0, 0, 0, 51); }        // behind a video preview's play mark
+inline QColor viewerBackdrop() { return QColor(0, 0, 0, 200); }      // the photo viewer's panel
+inline QColor viewerCloseFill() { return QColor(0, 0, 0, 140); }     // the photo viewer's close button
+inline QColor viewerBrokenMark() { return QColor(0xBD, 0xBD, 0xBD); } // the broken mark on the dark panel
+inline QColor videoControlFill() { return QColor(0, 0, 0, 97); }     // the video player's buttons (black at 38 %)
+
 // The conversation column.
 inline QColor headingText() { return QColor(0x0F, 0x17, 0x2A); }      // a sub-page's title
 inline QColor warningBand() { return QColor(0xFE, 0xF3, 0xC7); }      // the connection notice's band
