@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dev_server_config.h"
-#include "im/sdk/im_error_codes.h"
+#include "protocol/im_error_codes.h"
 
 #include <QHash>
 #include <QJsonObject>

@@ -31,4 +31,11 @@ QFunctionPointer resolveModuleEntry(const QString &name, const char *entry, cons
     return function;
 }
 
+QString reportMissingModule(const ModuleInfo &info, const QStringList &reasons)
+{
+    const QString reason = QStringLiteral("%1 cannot be loaded").arg(info.description);
+    qCCritical(lcPlatform).noquote() << reason + ":" << reasons.join(QStringLiteral("; "));
+    return reason;
+}
+
 } // namespace zelko

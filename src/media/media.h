@@ -1,7 +1,7 @@
 #pragma once
 
-// Sound and video: voice recording, video thumbnails, the video player and
-// the voice-message player. They live in a module of their own
+// Sound and video: voice recording, video thumbnails, video playback and the
+// voice-message player. They live in a module of their own
 // ("zelko-media") that the client loads the first time it needs one of them,
 // because Qt Multimedia brings some twenty shared libraries (the sound
 // server's among them) whose loading would otherwise come before the
@@ -10,7 +10,8 @@
 // that loads it.
 
 #include <QCoro/QCoroTask>
-#include <QRect>
+#include <QSize>
+#include <QStringList>
 #include <QString>
 #include <QUrl>
 
@@ -19,10 +20,8 @@
 #include <memory>
 #include <optional>
 
-class QAbstractButton;
-class QDialog;
+class QImage;
 class QIODevice;
-class QWidget;
 
 namespace zelko::media {
 
@@ -99,32 +98,34 @@ inline bool shouldRewind(bool playing, qint64 durationMs, qint64 positionMs, boo
     return playing && !endReached && durationMs >= 1000 && durationMs - positionMs < 200;
 }
 
-// The video player: a modal, frameless dialog over the parent's window
-// showing a white 260 x 420 area with corners of radius 16 that plays a
-// local video file. While the pointer is over the video, a close button and
-// a play/pause button show. A click on the video does nothing; a click
-// beside it, the close button or Esc closes the dialog. Destroying this
-// object destroys the dialog, which releases the player; a dialog with a
-// parent also goes with its parent, so whoever keeps this object past that
-// must release it first.
-class VideoPlayer
+// Plays one video and hands out its decoded frames (the screen that shows
+// the video paints them). Once loaded, the video plays; a video that runs to
+// its end is rewound and paused on its first frame (see shouldRewind). The
+// handlers run on the thread of the event loop; none runs once the playback
+// is destroyed.
+class VideoPlayback
 {
 public:
-    static constexpr QSize kVideoSize{260, 420};
+    struct Handlers
+    {
+        // A new frame, already converted for painting.
+        std::function<void(const QImage &frame)> frameChanged;
+        std::function<void(qint64 positionMs)> positionChanged;
+        std::function<void(qint64 durationMs)> durationChanged;
+        std::function<void(bool playing)> playingChanged;
+        // The video cannot be played (not a video, no decoder, unreadable).
+        std::function<void(const QString &reason)> failed;
+    };
 
-    virtual ~VideoPlayer() = default;
-    virtual QDialog *dialog() = 0;
-    // The local video file; "" plays nothing (the area stays white).
-    virtual QString file() const = 0;
-    // Play/pause: pauses while playing, else plays (clearing the end flag).
+    virtual ~VideoPlayback() = default;
+    virtual void setHandlers(Handlers handlers) = 0;
+    // Pauses while playing, else plays (clearing the end flag).
     virtual void togglePlay() = 0;
     virtual bool isPlaying() const = 0;
-    virtual bool controlsShown() const = 0;
     // The video ran to its end and was rewound.
     virtual bool endReached() const = 0;
-    virtual QRect videoRect() const = 0;
-    virtual QAbstractButton *closeButton() const = 0;
-    virtual QAbstractButton *playButton() const = 0;
+    virtual qint64 positionMs() const = 0;
+    virtual qint64 durationMs() const = 0;
 };
 
 // The loaded module. It lives until the process ends.
@@ -135,9 +136,10 @@ public:
     virtual QString unavailableReason() const = 0;
     virtual std::unique_ptr<VoiceRecorder> createVoiceRecorder() = 0;
     virtual std::unique_ptr<SoundPlayer> createSoundPlayer() = 0;
-    // The player for `localFile`, starting to play it. Null when there is no
-    // player (the module is missing).
-    virtual std::unique_ptr<VideoPlayer> createVideoPlayer(const QString &localFile, QWidget *parent) = 0;
+    // The playback of `source` (a local file or an http(s) address; anything
+    // else fails), starting to play it once loaded; an empty source plays
+    // nothing. Null when there is no player (the module is missing).
+    virtual std::unique_ptr<VideoPlayback> createVideoPlayback(const QUrl &source) = 0;
     // Decodes the first frame of the local video `videoPath`, shrinks it to
     // fit `maxSize` keeping its aspect, and writes it to `thumbnailPath` as a
     // JPEG of `quality`. "" on success, else what failed (no such file, not a
@@ -154,6 +156,10 @@ protected:
 // the build put it. When it cannot be loaded, a stand-in whose every
 // recording, clip, video and thumbnail fails with the reason is returned.
 Module &module();
+
+// The module from the first of `folders` that holds a loadable one, else the
+// stand-in (for tests of a missing module).
+Module &loadModule(const QStringList &folders);
 
 // The name of the module's entry point: `Module *zelko_media_module()`.
 inline constexpr char kEntryPoint[] = "zelko_media_module";

@@ -12,6 +12,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -152,6 +153,10 @@ private:
 // When it cannot be loaded, a stand-in whose every exchange, connection and
 // keychain call fails with the reason is returned instead.
 Module &module();
+
+// The module from the first of `folders` that holds a loadable one, else the
+// stand-in (for tests of a missing module).
+Module &loadModule(const QStringList &folders);
 
 // The name of the module's entry point: `Module *zelko_transport_module()`.
 inline constexpr char kEntryPoint[] = "zelko_transport_module";

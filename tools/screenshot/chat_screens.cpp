@@ -5,8 +5,10 @@
 #include "im/message/tim_message_service.h"
 #include "im/tim_service.h"
 #include "media/media.h"
+#include "media/video_player.h"
 #include "ui/chat/chat_window.h"
 #include "ui/media/show_photo_dialog.h"
+#include "ui/media/video_player_dialog.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -112,11 +114,10 @@ QString samplePicture(const QString &name, const QSize &size, const QColor &colo
 }
 
 // Hovers the player's video once it has its final size.
-void hoverLater(media::VideoPlayer *player)
+void hoverLater(VideoPlayerDialog *dialog)
 {
-    QDialog *dialog = player->dialog();
-    QTimer::singleShot(50, dialog, [player, dialog] {
-        const QPoint pos = player->videoRect().center() + QPoint(0, 80);
+    QTimer::singleShot(50, dialog, [dialog] {
+        const QPoint pos = dialog->videoRect().center() + QPoint(0, 80);
         QMouseEvent move(QEvent::MouseMove, pos, dialog->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
         QCoreApplication::sendEvent(dialog, &move);
@@ -273,11 +274,12 @@ std::unique_ptr<QWidget> videoPlayer(AppContext &context)
     Q_UNUSED(context);
     // No file: the white area with the controls the pointer brings.
     media::Module &module = media::module();
-    std::unique_ptr<media::VideoPlayer> player = module.createVideoPlayer({}, nullptr);
+    std::unique_ptr<media::VideoPlayer> player = media::VideoPlayer::create(module, {});
     if (!player)
         return std::make_unique<QLabel>(module.unavailableReason());
-    hoverLater(player.get());
-    return std::unique_ptr<QWidget>(player.release()->dialog());
+    auto dialog = std::make_unique<VideoPlayerDialog>(std::move(player), nullptr);
+    hoverLater(dialog.get());
+    return dialog;
 }
 
 } // namespace chat_screens

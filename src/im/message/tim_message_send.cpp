@@ -3,7 +3,7 @@
 
 #include "common/logging.h"
 #include "im/conversation/conversation_target.h"
-#include "im/app_util.h"
+#include "im/message_summary.h"
 #include "im/message/tim_message_service.h"
 #include "im/records/custom_payloads.h"
 
@@ -21,7 +21,7 @@ ReplyReference replyTo(const ImMessage &target)
     ReplyReference reference;
     reference.replyToId = target.msgID;
     reference.replyToSender = target.sender;
-    reference.replyToContent = AppUtil::messageToText(target);
+    reference.replyToContent = messageToText(target);
     return reference;
 }
 
@@ -240,7 +240,7 @@ QCoro::Task<bool> TimMessageService::sendMergerMessage(QStringList groupIds, boo
             && row.message.elemType != ImElemType::GroupTips) {
             const QString nick = row.message.senderProfile ? row.message.senderProfile->nickName
                                                            : QStringLiteral("null");
-            summary.append(nick + QStringLiteral(": ") + AppUtil::messageToText(row.message));
+            summary.append(nick + QStringLiteral(": ") + messageToText(row.message));
         }
     }
     if (ids.isEmpty())

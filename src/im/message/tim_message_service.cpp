@@ -1,7 +1,7 @@
 #include "im/message/tim_message_service.h"
 
 #include "common/logging.h"
-#include "im/app_util.h"
+#include "im/message_summary.h"
 #include "im/conversation/tim_session_service.h"
 #include "im/records/search_results.h"
 
@@ -393,7 +393,7 @@ QCoro::Task<void> TimMessageService::searchLocalMessages(QString keyword, std::o
         LocalMessage hit;
         hit.matchCount = item.messageCount;
         if (!item.messageList.isEmpty())
-            hit.summaryRuns = highlightRuns(AppUtil::messageToText(item.messageList.first()), keyword,
+            hit.summaryRuns = highlightRuns(messageToText(item.messageList.first()), keyword,
                                             RunColor::MessagePlain);
         hit.messages = item.messageList;
         hit.conversation = *conversation;

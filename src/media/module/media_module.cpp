@@ -2,7 +2,7 @@
 
 #include "media/module/media_logging.h"
 #include "media/module/sound_player.h"
-#include "media/module/video_player_dialog.h"
+#include "media/module/video_playback.h"
 #include "media/module/video_thumbnail.h"
 #include "media/module/voice_recorder.h"
 
@@ -18,9 +18,9 @@ public:
     QString unavailableReason() const override { return {}; }
     std::unique_ptr<VoiceRecorder> createVoiceRecorder() override { return std::make_unique<QtVoiceRecorder>(); }
     std::unique_ptr<SoundPlayer> createSoundPlayer() override { return std::make_unique<QtSoundPlayer>(); }
-    std::unique_ptr<VideoPlayer> createVideoPlayer(const QString &localFile, QWidget *parent) override
+    std::unique_ptr<VideoPlayback> createVideoPlayback(const QUrl &source) override
     {
-        return std::make_unique<VideoPlayerDialog>(localFile, parent);
+        return std::make_unique<QtVideoPlayback>(source);
     }
     QCoro::Task<QString> writeThumbnail(QString videoPath, QString thumbnailPath, QSize maxSize, int quality,
                                         std::chrono::milliseconds timeout) override

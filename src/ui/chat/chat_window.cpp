@@ -5,6 +5,7 @@
 #include "im/group/tim_group_service.h"
 #include "im/message/tim_message_service.h"
 #include "im/tim_service.h"
+#include "platform/system_opener.h"
 #include "ui/chat/chat_header.h"
 #include "ui/chat/group_notice_bar.h"
 #include "ui/chat/message_list/message_list_model.h"
@@ -17,7 +18,6 @@
 #include "ui/theme/theme.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -91,7 +91,7 @@ KorvelPcApp::KorvelPcApp(Sources sources, QWidget *parent) : QWidget(parent), m_
 {
     setObjectName(QStringLiteral("korvelPcApp"));
     if (!m_sources.openUrl)
-        m_sources.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+        m_sources.openUrl = [](const QUrl &url) { return openInSystem(url); };
 
     m_pages = new QStackedWidget(this);
     auto *empty = new Surface(theme::chatPaneBackground(), false, m_pages);

@@ -1,6 +1,6 @@
 #include "ui/chat/pinned_message_view.h"
 
-#include "im/app_util.h"
+#include "im/message_summary.h"
 #include "im/member_name.h"
 #include "im/message/tim_message_service.h"
 #include "ui/components/flat_button.h"
@@ -101,7 +101,7 @@ void PinedMessageView::setPinned(const QList<ImMessage> &pinned, const QString &
         auto *row = new PinnedRow(this);
         row->setObjectName(QStringLiteral("pinnedRow"));
         const QString sender = getName(message);
-        const QString summary = AppUtil::messageToText(message);
+        const QString summary = messageToText(message);
         row->setAccessibleName(sender + QStringLiteral(": ") + summary);
         auto *texts = new QVBoxLayout;
         texts->setContentsMargins(0, 0, 0, 0);

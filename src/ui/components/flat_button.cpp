@@ -109,7 +109,7 @@ void FlatButton::paintEvent(QPaintEvent *)
     const bool hasIcon = !icon().isNull();
     const int iconWidth = hasIcon ? iconSize().width() + (textWidth ? kIconSpacing : 0) : 0;
     const QRect content = rect().adjusted(m_look.padding, 0, -m_look.padding, 0);
-    int x = content.left() + qMax(0, (content.width() - iconWidth - textWidth) / 2);
+    int x = content.left() + (m_look.alignLeft ? 0 : qMax(0, (content.width() - iconWidth - textWidth) / 2));
     const auto paintIcon = [&](int left) {
         const QRect iconRect(QPoint(left, (height() - iconSize().height()) / 2), iconSize());
         icon().paint(&painter, iconRect, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);

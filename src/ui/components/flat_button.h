@@ -29,6 +29,7 @@ public:
         int padding = 0; // left and right of the content
         bool underlineOnHover = false;
         bool iconAfterText = false;
+        bool alignLeft = false; // the content at the left padding instead of centred
     };
 
     // The filled brand-blue button of a form's main action.

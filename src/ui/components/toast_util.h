@@ -43,7 +43,7 @@ public:
                        std::chrono::milliseconds displayTime = kDisplayTime);
 
     // A notice function bound to a screen, for operations of lower layers that
-    // report a notice (for example AppUtil::copyTextToClipboard). It does
+    // report a notice (for example copyTextToClipboard). It does
     // nothing once the screen is gone.
     static std::function<void(const QString &text, bool success)> notifier(QWidget *screen);
 };

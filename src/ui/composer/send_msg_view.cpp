@@ -2,7 +2,7 @@
 
 #include "account/storage_service.h"
 #include "context/app_context.h"
-#include "im/app_util.h"
+#include "im/message_summary.h"
 #include "im/composer/tim_send_msg_body_service.h"
 #include "im/conversation/conversation_target.h"
 #include "im/group/tim_group_service.h"
@@ -17,6 +17,8 @@
 #include "ui/media/avatar_cache.h"
 #include "ui/picker/group_at_dialog.h"
 #include "ui/picker/select_user_dialog.h"
+#include "ui/theme/palette.h"
+#include "ui/theme/theme.h"
 
 #include <QDateTime>
 #include <QFileDialog>
@@ -193,19 +195,20 @@ QWidget *SendMsgView::buildEditor()
     m_replyText = new QLabel(m_reply);
     m_replyText->setObjectName(QStringLiteral("replyText"));
     m_replyText->setTextFormat(Qt::PlainText);
-    m_replyText->setStyleSheet(QStringLiteral("QLabel{color:#64748B;font-size:12px;}"));
+    theme::setTextLook(*m_replyText, theme::replyQuoteText(), 12);
     m_replyText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     replyRow->addWidget(m_replyText, 1);
-    auto *closeReply = new QPushButton(m_reply);
+    FlatButton::Look closeLook;
+    closeLook.background = closeLook.disabledBackground = closeLook.border = theme::closeMarkFill();
+    closeLook.hoverBackground = closeLook.pressedBackground = closeLook.hoverBorder = theme::closeMarkHover();
+    closeLook.radius = 9;
+    auto *closeReply = new FlatButton(closeLook, {}, m_reply);
     closeReply->setObjectName(QStringLiteral("closeReply"));
     closeReply->setIcon(ComposerIcons::icon(ComposerIcons::Kind::Cross, 12, Qt::white));
     closeReply->setIconSize(QSize(12, 12));
     closeReply->setFixedSize(18, 18);
     closeReply->setToolTip(QStringLiteral("取消回复"));
     closeReply->setAccessibleName(QStringLiteral("取消回复"));
-    closeReply->setCursor(Qt::PointingHandCursor);
-    closeReply->setStyleSheet(QStringLiteral("QPushButton{background:#B0B0B0;border:none;border-radius:9px;}"
-                                             "QPushButton:hover{background:#909090;}"));
     connect(closeReply, &QPushButton::clicked, this, [this] { m_sources.composer.reply(std::nullopt); });
     replyRow->addWidget(closeReply);
 
@@ -327,7 +330,7 @@ void SendMsgView::refreshReply()
     const std::optional<ImMessage> &message = m_sources.composer.replyMessageProvider().value();
     m_reply->setVisible(message.has_value());
     if (message)
-        m_replyText->setText(getName(*message) + QStringLiteral(": ") + AppUtil::messageToText(*message));
+        m_replyText->setText(getName(*message) + QStringLiteral(": ") + messageToText(*message));
 }
 
 void SendMsgView::refreshMode()

@@ -14,6 +14,8 @@
 #include "ui/dialogs/input_dialog.h"
 #include "ui/media/avatar_cache.h"
 #include "ui/picker/select_user_dialog.h"
+#include "ui/theme/palette.h"
+#include "ui/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -109,7 +111,9 @@ MiddleSessionList::MiddleSessionList(AppContext &context, QWidget *parent)
     m_connection->setTextFormat(Qt::PlainText);
     m_connection->setWordWrap(true);
     m_connection->setContentsMargins(12, 6, 12, 6);
-    m_connection->setStyleSheet(QStringLiteral("QLabel{background:#FEF3C7;color:#92400E;font-size:12px;}"));
+    m_connection->setAutoFillBackground(true);
+    m_connection->setPalette(QPalette(theme::warningBand()));
+    theme::setTextLook(*m_connection, theme::warningText(), 12);
     column->addWidget(m_connection);
 
     m_model = new ConversationListModel(rowNamer(context), this);

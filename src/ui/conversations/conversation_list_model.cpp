@@ -2,7 +2,7 @@
 
 #include "common/emoji_manager.h"
 #include "common/time_utils.h"
-#include "im/app_util.h"
+#include "im/message_summary.h"
 #include "im/records/message_rows.h"
 #include "ui/chat/message_list/message_texts.h"
 
@@ -24,7 +24,7 @@ QString summary(const ImConversation &conversation, const QString &selfUserId)
     const std::optional<ImMessage> &last = conversation.lastMessage;
     const bool own = last && (last->sender.isEmpty() || last->sender == selfUserId);
     const QString text = last && isRevoked(*last) ? MessageTexts::revoked(*last, own, !conversation.groupID.isEmpty())
-                                                  : AppUtil::messageToText(last);
+                                                  : messageToText(last);
     if (ConversationId::isCollapsedChats(conversation.conversationID))
         return conversation.customData + QStringLiteral(": ") + text;
     return text;

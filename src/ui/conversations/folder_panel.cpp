@@ -10,6 +10,8 @@
 #include "ui/components/list_icons.h"
 #include "ui/conversations/conversation_row_actions.h"
 #include "ui/media/avatar_cache.h"
+#include "ui/theme/palette.h"
+#include "ui/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,7 +40,10 @@ HideSessionView::HideSessionView(AppContext &context, QWidget *parent)
     header->addWidget(m_back);
     m_title = new QLabel(this);
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setStyleSheet(QStringLiteral("QLabel{font-size:14px;font-weight:600;color:#0F172A;}"));
+    theme::setTextLook(*m_title, theme::headingText(), 14);
+    QFont titleFont = m_title->font();
+    titleFont.setWeight(QFont::DemiBold);
+    m_title->setFont(titleFont);
     m_title->setAccessibleName(tr("分组名称"));
     header->addWidget(m_title, 1);
     column->addLayout(header);

@@ -2,6 +2,8 @@
 
 #include "common/emoji_manager.h"
 #include "common/logging.h"
+#include "ui/theme/palette.h"
+#include "ui/theme/theme.h"
 
 #include <QHash>
 #include <QLabel>
@@ -134,7 +136,9 @@ EmojiPickerContent::EmojiPickerContent(QWidget *parent) : QListView(parent)
     setMouseTracking(true);
     setAccessibleName(QStringLiteral("表情"));
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView{background:transparent;}"));
+    QPalette clear = palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    setPalette(clear);
 }
 
 void EmojiPickerContent::setSticker(const std::optional<EmojiPickerModel> &model)
@@ -213,7 +217,7 @@ EmojiPicker::EmojiPicker(OnSelect onSelect, QWidget *parent) : QWidget(parent), 
     m_pages->addWidget(new QWidget(m_pages)); // nothing drawn while waiting
     auto *error = new QLabel(QStringLiteral("⚠ 表情加载失败"), m_pages);
     error->setAlignment(Qt::AlignCenter);
-    error->setStyleSheet(QStringLiteral("QLabel{color:#E53935;font-size:13px;}"));
+    theme::setTextLook(*error, theme::loadErrorText(), 13);
     m_pages->addWidget(error);
     auto *picker = new QWidget(m_pages);
     m_tabBar = new EmojiPickerTab(picker);

@@ -2,10 +2,11 @@
 
 #include "common/logging.h"
 #include "media/media.h"
+#include "media/video_player.h"
 #include "platform/file_cache.h"
 #include "ui/components/toast_util.h"
+#include "ui/media/video_player_dialog.h"
 
-#include <QDialog>
 #include <QUrl>
 
 namespace zelko {
@@ -82,19 +83,20 @@ QString MediaActions::playingSound() const
     return m_sound ? locationOf(m_sound->playing()) : QString();
 }
 
-media::VideoPlayer *MediaActions::openVideo(const QString &localFile, QWidget *parent)
+VideoPlayerDialog *MediaActions::openVideo(const QString &localFile, QWidget *parent)
 {
-    std::unique_ptr<media::VideoPlayer> player = module().createVideoPlayer(localFile, parent);
+    std::unique_ptr<media::VideoPlayer> player =
+        media::VideoPlayer::create(module(), localFile.isEmpty() ? QUrl() : QUrl::fromLocalFile(localFile));
     if (!player) {
         qCWarning(lcUi).noquote() << "no video player:" << module().unavailableReason();
         ToastUtil::show(parent, QStringLiteral("无法播放视频"), false);
         return nullptr;
     }
     // The dialog owns itself from here: it goes when closed, or with its parent.
-    QDialog *dialog = player->dialog();
+    auto *dialog = new VideoPlayerDialog(std::move(player), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
-    return player.release();
+    return dialog;
 }
 
 bool MediaActions::openVideoOf(const MediaSource &source, QWidget *parent)

@@ -12,11 +12,11 @@ class QWidget;
 namespace zelko {
 
 class FileCache;
+class VideoPlayerDialog;
 
 namespace media {
 class Module;
 class SoundPlayer;
-class VideoPlayer;
 } // namespace media
 
 // What the chat screens do with the sound and video of messages: play a
@@ -43,7 +43,7 @@ public:
     // Opens the video player for a local file, modal over `parent`'s window;
     // it deletes itself once closed. Null when there is no player (the
     // module is missing: a notice says why).
-    media::VideoPlayer *openVideo(const QString &localFile, QWidget *parent);
+    VideoPlayerDialog *openVideo(const QString &localFile, QWidget *parent);
     // The video of a message: its own file at once, a web address once the
     // file cache holds it (nothing when the download fails or `parent` is
     // gone by then). False, and nothing opened, for a source that is none.

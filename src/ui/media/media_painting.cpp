@@ -1,5 +1,7 @@
 #include "ui/media/media_painting.h"
 
+#include "ui/theme/palette.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -39,7 +41,7 @@ void paintSpinner(QPainter &painter, const QPointF &centre, qreal size, int angl
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x99, 0x99, 0x99), 2, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(theme::spinnerGrey(), 2, Qt::SolidLine, Qt::RoundCap));
     const QRectF box(centre.x() - size / 2 + 1, centre.y() - size / 2 + 1, size - 2, size - 2);
     painter.drawArc(box, -angle * 16, 270 * 16);
     painter.restore();
@@ -50,7 +52,7 @@ void paintPlayMark(QPainter &painter, const QPointF &centre)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(Qt::white, 2));
-    painter.setBrush(QColor(0, 0, 0, 51));
+    painter.setBrush(theme::playMarkShade());
     painter.drawEllipse(centre, 19, 19);
     QPainterPath arrow;
     arrow.moveTo(centre + QPointF(-6, -9));

@@ -3,6 +3,7 @@
 #include "ui/media/media_painting.h"
 #include "ui/media/round_mark_button.h"
 #include "ui/media/zoomable_picture.h"
+#include "ui/theme/palette.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,7 +25,7 @@ ShowPhotoDialog::ShowPhotoDialog(FileCache *cache, const QString &url, QWidget *
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
       m_picture(new NetworkPicture(cache, this)),
       m_view(new ZoomablePicture(this)),
-      m_close(new RoundMarkButton(RoundMarkButton::Mark::Close, kCloseDiameter, QColor(0, 0, 0, 140), true, this))
+      m_close(new RoundMarkButton(RoundMarkButton::Mark::Close, kCloseDiameter, theme::viewerCloseFill(), true, this))
 {
     setObjectName(QStringLiteral("showPhotoDialog"));
     setAccessibleName(QStringLiteral("查看图片"));
@@ -81,15 +82,15 @@ void ShowPhotoDialog::paintEvent(QPaintEvent *)
     const QRectF panel = panelRect();
     QPainterPath path;
     path.addRoundedRect(panel, kRadius, kRadius);
-    painter.fillPath(path, QColor(0, 0, 0, 200));
+    painter.fillPath(path, theme::viewerBackdrop());
     if (m_picture->status() == NetworkPicture::Status::Loading) {
         media::paintSpinner(painter, panel.center(), 24, m_angle);
     } else if (m_picture->status() == NetworkPicture::Status::Failed) {
-        media::paintBrokenPicture(painter, panel.center() - QPointF(0, 12), 28, QColor(0xBD, 0xBD, 0xBD));
+        media::paintBrokenPicture(painter, panel.center() - QPointF(0, 12), 28, theme::viewerBrokenMark());
         QFont font = this->font();
         font.setPixelSize(12);
         painter.setFont(font);
-        painter.setPen(QColor(0xBD, 0xBD, 0xBD));
+        painter.setPen(theme::viewerBrokenMark());
         painter.drawText(QRectF(panel.left(), panel.center().y() + 12, panel.width(), 20), Qt::AlignHCenter,
                          kFailureText);
     }

@@ -1,9 +1,12 @@
 #include "ui/picker/group_at_dialog.h"
 
 #include "im/member_name.h"
+#include "ui/components/flat_button.h"
 #include "ui/composer/composer_icons.h"
 #include "ui/media/avatar_cache.h"
 #include "ui/picker/picker_rows.h"
+#include "ui/theme/palette.h"
+#include "ui/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,7 +45,8 @@ QWidget *divider(QWidget *parent)
 {
     auto *line = new QWidget(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background:#EEEEEE;"));
+    line->setAutoFillBackground(true);
+    line->setPalette(QPalette(theme::dividerGrey()));
     return line;
 }
 
@@ -77,7 +81,7 @@ GroupAtDialog::GroupAtDialog(QList<GroupMemberListEntry> members, AvatarCache &a
     header->addWidget(title, 1);
     m_close = new QPushButton(this);
     m_close->setObjectName(QStringLiteral("close"));
-    m_close->setIcon(ComposerIcons::icon(ComposerIcons::Kind::Cross, 16, QColor(0x66, 0x66, 0x66)));
+    m_close->setIcon(ComposerIcons::icon(ComposerIcons::Kind::Cross, 16, theme::captionGrey()));
     m_close->setFixedSize(28, 28);
     m_close->setFlat(true);
     m_close->setToolTip(QStringLiteral("关闭"));
@@ -86,14 +90,19 @@ GroupAtDialog::GroupAtDialog(QList<GroupMemberListEntry> members, AvatarCache &a
     layout->addLayout(header);
     layout->addWidget(divider(this));
 
-    m_atAll = new QPushButton(QStringLiteral("@所有人"), this);
+    FlatButton::Look atAllLook;
+    // The outline in the fill's colours: the fill reaches the dialog's edges.
+    atAllLook.background = atAllLook.pressedBackground = atAllLook.disabledBackground = atAllLook.border = Qt::white;
+    atAllLook.hoverBackground = atAllLook.hoverBorder = theme::sectionBand();
+    atAllLook.text = atAllLook.disabledText = theme::actionBlue();
+    atAllLook.radius = 0;
+    atAllLook.padding = 16;
+    atAllLook.alignLeft = true;
+    m_atAll = new FlatButton(atAllLook, QStringLiteral("@所有人"), this);
     m_atAll->setObjectName(QStringLiteral("atAll"));
     m_atAll->setAccessibleName(QStringLiteral("@所有人"));
     m_atAll->setToolTip(QStringLiteral("@所有人"));
     m_atAll->setFixedHeight(44);
-    m_atAll->setCursor(Qt::PointingHandCursor);
-    m_atAll->setStyleSheet(QStringLiteral("QPushButton{text-align:left;padding-left:16px;border:none;background:white;"
-                                          "font-size:14px;color:#1976D2;}QPushButton:hover{background:#F5F5F5;}"));
     layout->addWidget(m_atAll);
     layout->addWidget(divider(this));
 
@@ -115,12 +124,12 @@ GroupAtDialog::GroupAtDialog(QList<GroupMemberListEntry> members, AvatarCache &a
     auto *emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch(1);
     auto *icon = new QLabel(empty);
-    icon->setPixmap(shield(40, QColor(0x07, 0xC1, 0x60)));
+    icon->setPixmap(shield(40, theme::confirmGreen()));
     icon->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(icon);
     auto *emptyText = new QLabel(QStringLiteral("暂无成员"), empty);
     emptyText->setAlignment(Qt::AlignCenter);
-    emptyText->setStyleSheet(QStringLiteral("QLabel{color:#999999;font-size:13px;}"));
+    theme::setTextLook(*emptyText, theme::subtitleColor(), 13);
     emptyColumn->addWidget(emptyText);
     emptyColumn->addStretch(1);
 
@@ -129,14 +138,17 @@ GroupAtDialog::GroupAtDialog(QList<GroupMemberListEntry> members, AvatarCache &a
     m_body->addWidget(empty);
     layout->addWidget(m_body, 1);
 
-    m_done = new QPushButton(QStringLiteral("选好了"), this);
+    // The line above it, then the action (its pressed look is the hover one).
+    layout->addWidget(divider(this));
+    FlatButton::Look doneLook;
+    doneLook.hoverBackground = doneLook.pressedBackground = doneLook.hoverBorder = theme::sectionBand();
+    doneLook.text = doneLook.disabledText = theme::confirmGreen();
+    doneLook.radius = 0;
+    m_done = new FlatButton(doneLook, QStringLiteral("选好了"), this);
     m_done->setObjectName(QStringLiteral("done"));
     m_done->setAccessibleName(QStringLiteral("选好了"));
     m_done->setToolTip(QStringLiteral("选好了"));
-    m_done->setFixedHeight(40);
-    m_done->setCursor(Qt::PointingHandCursor);
-    m_done->setStyleSheet(QStringLiteral("QPushButton{border:none;border-top:1px solid #EEEEEE;background:transparent;"
-                                         "font-size:14px;color:#07C160;}QPushButton:hover{background:#F5F5F5;}"));
+    m_done->setFixedHeight(39);
     layout->addWidget(m_done);
 
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
@@ -208,7 +220,7 @@ void GroupAtDialog::refreshRows()
             const GroupMemberInfo &member = std::get<GroupMemberInfo>(entry);
             anyMember = true;
             row.check = member.isSelected ? PickerRow::Check::On : PickerRow::Check::Off;
-            row.checkColour = QColor(0x07, 0xC1, 0x60);
+            row.checkColour = theme::confirmGreen();
             row.faceUrl = member.member.faceUrl;
             row.title = getName(member.member);
         }

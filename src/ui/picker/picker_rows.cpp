@@ -2,6 +2,8 @@
 
 #include "ui/components/list_icons.h"
 #include "ui/components/head_view.h"
+#include "ui/theme/palette.h"
+#include "ui/theme/theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -74,22 +76,22 @@ void PickerRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->setRenderHint(QPainter::Antialiasing);
     QFont font = option.font;
     if (row.header) {
-        painter->fillRect(r, QColor(0xF5, 0xF5, 0xF5));
+        painter->fillRect(r, theme::sectionBand());
         font.setPixelSize(12);
         painter->setFont(font);
-        painter->setPen(QColor(0x66, 0x66, 0x66));
+        painter->setPen(theme::captionGrey());
         painter->drawText(r.adjusted(12, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, row.title);
         painter->restore();
         return;
     }
     if (row.tinted || (option.state & QStyle::State_MouseOver))
-        painter->fillRect(r, QColor(0xEE, 0xEE, 0xEE));
+        painter->fillRect(r, theme::rowHover());
     int x = r.left() + 12;
     if (row.check != PickerRow::Check::None) {
         const QRectF box(x, r.center().y() - 8, 16, 16);
         const bool on = row.check != PickerRow::Check::Off;
-        const QColor colour = row.check == PickerRow::Check::Present ? QColor(0xBD, 0xBD, 0xBD) : row.checkColour;
-        painter->setPen(QPen(on ? colour : QColor(0x9E, 0x9E, 0x9E), 1.5));
+        const QColor colour = row.check == PickerRow::Check::Present ? theme::lockedCheck() : row.checkColour;
+        painter->setPen(QPen(on ? colour : theme::checkOutline(), 1.5));
         painter->setBrush(on ? colour : Qt::transparent);
         painter->drawRoundedRect(box, 3, 3);
         if (row.check == PickerRow::Check::Partial) {
@@ -114,7 +116,7 @@ void PickerRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const int right = r.right() - (row.removable ? 36 : 12);
     font.setPixelSize(14);
     painter->setFont(font);
-    painter->setPen(QColor(0x1F, 0x1F, 0x1F));
+    painter->setPen(theme::textColor());
     const QFontMetrics metrics(font);
     if (row.subtitle.isEmpty()) {
         painter->drawText(QRect(x, r.top(), right - x, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
@@ -124,13 +126,13 @@ void PickerRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
                           metrics.elidedText(row.title, Qt::ElideRight, right - x));
         font.setPixelSize(12);
         painter->setFont(font);
-        painter->setPen(QColor(0x99, 0x99, 0x99));
+        painter->setPen(theme::subtitleColor());
         painter->drawText(QRect(x, r.top() + 32, right - x, 18), Qt::AlignVCenter | Qt::AlignLeft,
                           QFontMetrics(font).elidedText(row.subtitle, Qt::ElideRight, right - x));
     }
     if (row.removable)
         ListIcons::paint(*painter, ListIcons::Kind::Close, QRectF(r.right() - 28, r.center().y() - 8, 16, 16),
-                         QColor(0x99, 0x99, 0x99));
+                         theme::subtitleColor());
     painter->restore();
 }
 

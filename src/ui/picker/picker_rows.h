@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/theme/palette.h"
+
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
 
@@ -23,7 +25,7 @@ struct PickerRow
     QString title;
     QString subtitle;
     int avatarSize = 32;
-    QColor checkColour{0x19, 0x76, 0xD2};
+    QColor checkColour = theme::actionBlue();
 
     bool operator==(const PickerRow &) const = default;
 };

@@ -8,6 +8,8 @@
 #include "ui/components/flat_button.h"
 #include "ui/media/avatar_cache.h"
 #include "ui/picker/picker_rows.h"
+#include "ui/theme/palette.h"
+#include "ui/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,20 +23,19 @@ namespace zelko {
 
 namespace {
 
-const QColor kGreen(0x4C, 0xAF, 0x50);
 constexpr int kCheckZone = 38; // the check box column at the left of a row
 
 QWidget *headerBand(const QString &text, QWidget *link = nullptr)
 {
     auto *band = new QWidget;
     band->setAutoFillBackground(true);
-    band->setPalette(QPalette(QColor(0xF5, 0xF5, 0xF5)));
+    band->setPalette(QPalette(theme::sectionBand()));
     band->setFixedHeight(36);
     auto *row = new QHBoxLayout(band);
     row->setContentsMargins(12, 0, 12, 0);
     auto *label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("QLabel{color:#666666;font-size:13px;}"));
+    theme::setTextLook(*label, theme::captionGrey(), 13);
     row->addWidget(label, 1);
     if (link)
         row->addWidget(link);
@@ -51,7 +52,7 @@ QWidget *divided(QWidget *left, QWidget *right)
     auto *line = new QWidget;
     line->setFixedWidth(1);
     line->setAutoFillBackground(true);
-    line->setPalette(QPalette(QColor(0xE6, 0xE6, 0xE6)));
+    line->setPalette(QPalette(theme::paneDivider()));
     row->addWidget(line);
     row->addWidget(right, 5);
     return pane;
@@ -96,11 +97,9 @@ SelectUserDialog::SelectUserDialog(AppContext &context, Options options, QWidget
     m_friendRows = new PickerRowsModel(this);
 
     // The conversation view.
-    m_createChat = new QPushButton(QStringLiteral("创建聊天"));
-    m_createChat->setFlat(true);
-    m_createChat->setCursor(Qt::PointingHandCursor);
+    m_createChat = new FlatButton(FlatButton::quiet(theme::actionBlue(), theme::actionBlue(), 13),
+                                  QStringLiteral("创建聊天"));
     m_createChat->setAccessibleName(QStringLiteral("创建聊天"));
-    m_createChat->setStyleSheet(QStringLiteral("QPushButton{color:#1976D2;border:none;font-size:13px;}"));
     m_conversations = makeList(m_conversationRows, QStringLiteral("最近聊天"));
     m_chosenList = makeList(m_chosenRows, QStringLiteral("发送给"));
     auto *conversationView = divided(column(headerBand(QStringLiteral("最近聊天"), m_createChat), m_conversations),
@@ -112,7 +111,7 @@ SelectUserDialog::SelectUserDialog(AppContext &context, Options options, QWidget
     m_placeholder = new QLabel;
     m_placeholder->setAlignment(Qt::AlignCenter);
     m_placeholder->setTextFormat(Qt::PlainText);
-    m_placeholder->setStyleSheet(QStringLiteral("QLabel{color:#999999;font-size:13px;}"));
+    theme::setTextLook(*m_placeholder, theme::subtitleColor(), 13);
     m_friendSide = new QStackedWidget;
     m_friendSide->addWidget(m_placeholder);
     m_friendSide->addWidget(m_friends);
@@ -125,15 +124,22 @@ SelectUserDialog::SelectUserDialog(AppContext &context, Options options, QWidget
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_second = new QPushButton(this);
+    FlatButton::Look secondLook;
+    secondLook.background = secondLook.hoverBackground = secondLook.pressedBackground =
+        secondLook.disabledBackground = Qt::white;
+    secondLook.border = secondLook.hoverBorder = theme::outlineGrey();
+    secondLook.text = secondLook.disabledText = theme::strongText();
+    secondLook.radius = 6;
+    m_second = new FlatButton(secondLook, {}, this);
     m_second->setFixedSize(160, 46);
-    m_confirm = new QPushButton(QStringLiteral("确认选择"), this);
+    FlatButton::Look confirmLook;
+    confirmLook.background = confirmLook.hoverBackground = confirmLook.pressedBackground =
+        confirmLook.disabledBackground = confirmLook.border = confirmLook.hoverBorder = theme::actionBlue();
+    confirmLook.text = confirmLook.disabledText = Qt::white;
+    confirmLook.radius = 6;
+    m_confirm = new FlatButton(confirmLook, QStringLiteral("确认选择"), this);
     m_confirm->setFixedSize(160, 46);
     m_confirm->setAccessibleName(QStringLiteral("确认选择"));
-    m_confirm->setStyleSheet(QStringLiteral("QPushButton{background:#1976D2;color:white;border:none;border-radius:6px;"
-                                            "font-size:14px;}"));
-    m_second->setStyleSheet(QStringLiteral("QPushButton{background:white;color:#333333;border:1px solid #D9D9D9;"
-                                           "border-radius:6px;font-size:14px;}"));
     buttons->addWidget(m_second);
     buttons->addWidget(m_confirm);
     layout->addLayout(buttons);
@@ -270,7 +276,7 @@ void SelectUserDialog::refreshGroups()
         row.withAvatar = false;
         if (!m_options.singleChoice)
             row.check = groupCheck(groups.at(i).name);
-        row.checkColour = kGreen;
+        row.checkColour = theme::checkGreen();
         row.title = groups.at(i).name + QStringLiteral(" (") + QString::number(groups.at(i).friendCount) + u')';
         row.tinted = i == m_chosenGroup;
         rows.append(row);
@@ -309,7 +315,7 @@ void SelectUserDialog::refreshFriends()
             row.check = i == m_chosenFriend ? PickerRow::Check::On : PickerRow::Check::Off;
         else
             row.check = info.isSelected ? PickerRow::Check::On : PickerRow::Check::Off;
-        row.checkColour = kGreen;
+        row.checkColour = theme::checkGreen();
         row.faceUrl = info.friendInfo.userProfile.faceUrl;
         row.avatarSize = 40;
         row.title = getName(info.friendInfo);

@@ -4,7 +4,7 @@
 
 #include "chat_fixture.h"
 #include "dev_server_process.h"
-#include "im/app_util.h"
+#include "im/message_summary.h"
 #include "im/member_name.h"
 #include "im/records/custom_payloads.h"
 #include "user_sig.h"
@@ -215,7 +215,7 @@ private slots:
         }
         if (kind == u"badjson"_s) {
             QCOMPARE(received.customElem->data, u"{\"businessID\": "_s); // as sent
-            QCOMPARE(AppUtil::messageToText(received), QString());
+            QCOMPARE(messageToText(received), QString());
         }
         if (kind == u"picture"_s)
             QVERIFY(received.imageElem && !received.imageElem->imageList.isEmpty());

@@ -5,7 +5,8 @@
 // is ever played. Clips are short WAV files written here; the test machine
 // may have no audio output, so the checks are on what the player intends.
 
-#include "media/module_loader.h"
+#include "media/media.h"
+#include "media/video_player.h"
 #include "ui/media/media_actions.h"
 
 #include <QFile>
@@ -87,7 +88,8 @@ private slots:
         QCOMPARE(QCoro::waitFor(missing.writeThumbnail(m_long, m_dir.filePath(u"t.jpg"_s), {400, 300}, 80,
                                                        std::chrono::seconds(1))),
                  reason);
-        QVERIFY(!missing.createVideoPlayer(m_long, nullptr));
+        QVERIFY(!missing.createVideoPlayback(QUrl::fromLocalFile(m_long)));
+        QVERIFY(!media::VideoPlayer::create(missing, QUrl::fromLocalFile(m_long)));
 
         // The chat screens' actions over it: a notice and a failure, no crash.
         QWidget window;

@@ -5,6 +5,7 @@
 // loopback standing in for the IM service's file storage.
 
 #include "media/media.h"
+#include "media/video_player.h"
 #include "platform/file_cache.h"
 #include "ui/media/image_element.h"
 #include "ui/media/media_actions.h"
@@ -12,7 +13,10 @@
 #include "ui/media/network_picture.h"
 #include "ui/media/round_mark_button.h"
 #include "ui/media/show_photo_dialog.h"
+#include "ui/media/video_player_dialog.h"
 #include "ui/media/zoomable_picture.h"
+
+#include "motion_jpeg_avi.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -274,9 +278,10 @@ private slots:
     void videoPlayerWithoutVideoCloses()
     {
         for (const QString &how : {u"esc"_s, u"beside"_s, u"close button"_s}) {
-            const std::unique_ptr<media::VideoPlayer> player = media::module().createVideoPlayer({}, nullptr);
-            QVERIFY2(player, qPrintable(media::module().unavailableReason()));
-            QDialog &dialog = *player->dialog();
+            std::unique_ptr<media::VideoPlayer> playing = media::VideoPlayer::create(media::module(), {});
+            QVERIFY2(playing, qPrintable(media::module().unavailableReason()));
+            VideoPlayerDialog dialog(std::move(playing), nullptr);
+            VideoPlayerDialog *player = &dialog;
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
             QVERIFY(!player->controlsShown());
@@ -342,15 +347,72 @@ private slots:
         // Not a video: the player gets the file, fails to play it, and the
         // dialog stays usable.
         MediaActions actions(m_cache.get());
-        media::VideoPlayer *player = actions.openVideo(m_localPicture, nullptr);
+        VideoPlayerDialog *player = actions.openVideo(m_localPicture, nullptr);
         QVERIFY(player);
         QCOMPARE(player->file(), m_localPicture);
-        QPointer<QDialog> dialog = player->dialog();
+        QPointer<QDialog> dialog = player;
         QVERIFY(dialog->isVisible());
         player->togglePlay();
         QVERIFY(!player->endReached());
         QTest::keyClick(dialog, Qt::Key_Escape);
         QTRY_VERIFY(!dialog);
+    }
+
+    // A real video through the chat screens' wiring: the player emits its
+    // decoded frames and duration, and the dialog paints the latest frame in
+    // the video area, fitted with its aspect (white around it).
+    void videoPlayerPaintsDecodedFrames()
+    {
+        QTemporaryDir dir;
+        const QString video = dir.filePath(u"clip.avi"_s);
+        QVERIFY(writeMotionJpegAvi(video, QSize(160, 120), 10));
+        MediaActions actions(m_cache.get());
+        QPointer<VideoPlayerDialog> dialog = actions.openVideo(video, nullptr);
+        QVERIFY(dialog);
+        media::VideoPlayer &player = dialog->player();
+        QCOMPARE(player.source(), QUrl::fromLocalFile(video));
+        QSignalSpy frames(&player, &media::VideoPlayer::frameChanged);
+        QSignalSpy durations(&player, &media::VideoPlayer::durationChanged);
+        QSignalSpy failed(&player, &media::VideoPlayer::failed);
+        QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty() || !failed.isEmpty(), 10000);
+        if (frames.isEmpty())
+            QSKIP("this machine has no decoder for Motion-JPEG AVI (GStreamer good plugins)");
+        QCOMPARE(frames.first().first().value<QImage>().size(), QSize(160, 120));
+        QCOMPARE(player.frame().size(), QSize(160, 120));
+        QTRY_VERIFY(!durations.isEmpty());
+        QVERIFY(player.durationMs() > 0);
+
+        // 160 x 120 fitted into 260 x 420: 260 x 195 about the centre.
+        const QImage shown = dialog->grab().toImage();
+        const QRect area = dialog->videoRect();
+        const QPoint centre = area.center();
+        QVERIFY(qGray(shown.pixel(centre + QPoint(-65, -45))) < 40); // the frame's black quarter
+        QVERIFY(qGray(shown.pixel(centre + QPoint(65, 45))) > 60);   // its colour elsewhere
+        QCOMPARE(QColor(shown.pixel(area.topLeft() + QPoint(130, 30))), QColor(Qt::white)); // above the frame
+
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog);
+    }
+
+    // The player plays local files and http(s) addresses only: any other
+    // address fails without reaching the decoders.
+    void videoPlayerRefusesOtherAddresses_data()
+    {
+        QTest::addColumn<QUrl>("source");
+        QTest::newRow("ftp") << QUrl(u"ftp://127.0.0.1/clip.avi"_s);
+        QTest::newRow("an application's scheme") << QUrl(u"zelko://clip.avi"_s);
+        QTest::newRow("http without host") << QUrl(u"http:///clip.avi"_s);
+    }
+    void videoPlayerRefusesOtherAddresses()
+    {
+        QFETCH(QUrl, source);
+        const std::unique_ptr<media::VideoPlayer> player = media::VideoPlayer::create(media::module(), source);
+        QVERIFY2(player, qPrintable(media::module().unavailableReason()));
+        QSignalSpy failed(player.get(), &media::VideoPlayer::failed);
+        QSignalSpy frames(player.get(), &media::VideoPlayer::frameChanged);
+        QTRY_COMPARE(failed.size(), 1);
+        QVERIFY(!player->isPlaying());
+        QVERIFY(frames.isEmpty());
     }
 
     void imageElementValue()

@@ -2,7 +2,7 @@
 // HTTP exchange, web socket and keychain call fails with the reason instead
 // of the client crashing or waiting forever.
 
-#include "transport/module_loader.h"
+#include "transport/transport.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>

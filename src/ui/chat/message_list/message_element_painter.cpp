@@ -1,7 +1,8 @@
 #include "ui/chat/message_list/message_element_painter.h"
 
 #include "common/emoji_manager.h"
-#include "im/app_util.h"
+#include "common/file_size_text.h"
+#include "im/message_summary.h"
 #include "im/member_name.h"
 #include "im/records/custom_payloads.h"
 #include "ui/components/head_view.h"
@@ -222,7 +223,7 @@ void MessageElementPainter::paintFileCard(std::optional<int> state, int spinnerA
     painter.setFont(G::font(12));
     painter.setPen(kGrey);
     drawElided(painter, textBox.adjusted(0, 32, 0, -6), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("文件大小: ") + AppUtil::calculateFileSize(file.fileSize));
+               QStringLiteral("文件大小: ") + calculateFileSize(file.fileSize));
     painter.fillRect(QRect(box.left() + 12, g.fileAction.top(), box.width() - 24, 1), kDivider);
     QRect action = g.fileAction.adjusted(12, 1, -12, 0);
     if (state == 3) {
@@ -352,7 +353,7 @@ void MessageElementPainter::paintQuote(const ImMessage &quoted) const
     const QRect box = g.quote;
     painter.setFont(G::font(12));
     // The summary's start is enough for one elided line, however long the quoted text.
-    const QString summary = AppUtil::messageToText(quoted).left(kQuoteChars).simplified();
+    const QString summary = messageToText(quoted).left(kQuoteChars).simplified();
     const QString text = PeerText::safeName(getName(quoted)) + QStringLiteral(": ") + PeerText::isolated(summary);
     const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideRight, box.width() - 8);
     const int width = painter.fontMetrics().horizontalAdvance(shown) + 8;

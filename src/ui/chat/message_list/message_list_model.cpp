@@ -1,7 +1,7 @@
 #include "ui/chat/message_list/message_list_model.h"
 
 #include "common/time_utils.h"
-#include "im/app_util.h"
+#include "im/message_summary.h"
 #include "im/member_name.h"
 #include "ui/chat/message_list/message_row_geometry.h"
 #include "ui/special_text/peer_text.h"
@@ -76,14 +76,14 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
         // Plain text: the names and summaries of peers are never markup, and
         // what they hold cannot reorder the time after them.
         return QStringLiteral("%1: %2  %3").arg(PeerText::safeName(getName(message)),
-                                                PeerText::isolated(AppUtil::messageToText(message)),
+                                                PeerText::isolated(messageToText(message)),
                                                 timeLabel(message.timestamp));
     case MessageIdRole:
         return message.msgID;
     case SenderRole:
         return getName(message);
     case SummaryRole:
-        return isRevoked(message) ? QStringLiteral("消息已撤回") : AppUtil::messageToText(message);
+        return isRevoked(message) ? QStringLiteral("消息已撤回") : messageToText(message);
     case TimeRole:
         return timeLabel(message.timestamp);
     case ShowTimeRole:

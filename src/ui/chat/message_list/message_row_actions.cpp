@@ -1,11 +1,12 @@
 #include "ui/chat/message_list/message_row_actions.h"
 
 #include "common/logging.h"
-#include "im/app_util.h"
+#include "im/message_summary.h"
 #include "im/message/tim_message_service.h"
 #include "im/records/custom_payloads.h"
 #include "im/user/tim_user_service.h"
 #include "platform/file_cache.h"
+#include "platform/system_opener.h"
 #include "ui/chat/message_list/message_list_model.h"
 #include "ui/chat/message_list/message_row_delegate.h"
 #include "ui/chat/message_list/message_texts.h"
@@ -15,7 +16,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QListView>
@@ -72,11 +72,11 @@ void MessageRowActions::setActions(Actions actions)
 {
     m_actions = std::move(actions);
     if (!m_actions.openUrl)
-        m_actions.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+        m_actions.openUrl = [](const QUrl &url) { return openInSystem(url); };
     if (!m_actions.openFile) {
         FileCache *files = m_services.fileManager;
         m_actions.openFile = [files](const QString &url, const QString &fileName, bool folder) {
-            return files && AppUtil::openFile(*files, url, fileName, folder);
+            return files && openFile(*files, url, fileName, folder);
         };
     }
     if (!m_actions.openImage) {

@@ -51,7 +51,7 @@ public:
         std::function<void(const QString &pictureUrl)> openImage;  // default: ShowPhotoDialog
         std::function<bool(const QUrl &url)> openUrl;               // default: the system's browser / file manager
         // A downloaded file (or its folder) by its URL and the name it was sent with.
-        std::function<bool(const QString &url, const QString &fileName, bool openFolder)> openFile; // default: AppUtil::openFile
+        std::function<bool(const QString &url, const QString &fileName, bool openFolder)> openFile; // default: openFile (platform)
         std::function<void(const MessageData &row, bool selected)> onToggle;
         RowMenu messageMenu; // the right-click menu of a row
         RowMenu memberMenu;  // the member menu near the left edge of a group row

@@ -1,7 +1,7 @@
 #include "ui/chat/message_list/message_row_delegate.h"
 
 #include "common/time_utils.h"
-#include "im/app_util.h"
+#include "im/message_summary.h"
 #include "im/member_name.h"
 #include "im/records/custom_payloads.h"
 #include "ui/chat/message_list/message_element_painter.h"

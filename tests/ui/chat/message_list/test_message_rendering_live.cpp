@@ -5,7 +5,7 @@
 // ever used, whatever path fields a message carries.
 
 #include "dev_server_process.h"
-#include "im/app_util.h"
+#include "platform/system_opener.h"
 #include "message_rendering_fixture.h"
 #include "platform/file_cache.h"
 #include "ui/chat/message_list/message_element_painter.h"
@@ -100,7 +100,7 @@ private slots:
         QVERIFY(m_home.isValid());
         qputenv("HOME", QFile::encodeName(m_home.path()));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(u".config"_s)));
-        QVERIFY(AppUtil::downloadFolder().startsWith(m_home.path()));
+        QVERIFY(downloadFolder().startsWith(m_home.path()));
         QVERIFY(m_files.isValid());
         QVERIFY(m_server.start({u"--seed=demo"_s, u"--im-app-id="_s + appId,
                                 u"--user-sig-key="_s + QString::fromLatin1(sigKey)}));
@@ -239,14 +239,14 @@ private slots:
         const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(u"file"_s); });
         QTest::mouseDClick(window.list().viewport(), Qt::LeftButton, {}, window.centreOf(id, &MessageRowGeometry::element_));
         QTRY_COMPARE(catcher.opened.size(), 1);
-        const QString copy = QDir(AppUtil::downloadFolder()).filePath(u"_CON.季度报告.pdf"_s);
+        const QString copy = QDir(downloadFolder()).filePath(u"_CON.季度报告.pdf"_s);
         QCOMPARE(catcher.opened[0].toLocalFile(), copy);
         QCOMPARE(contents(copy), QByteArray("quarterly numbers"));
 
         QTest::qWait(QApplication::doubleClickInterval() + 50); // the next click is no double click
         window.click(window.centreOf(id, &MessageRowGeometry::fileAction));
         QTRY_COMPARE(catcher.opened.size(), 2);
-        QCOMPARE(catcher.opened[1].toLocalFile(), AppUtil::downloadFolder());
+        QCOMPARE(catcher.opened[1].toLocalFile(), downloadFolder());
     }
 
     // Path fields come from the wire (the stand-in echoes the sender's to

@@ -1,6 +1,8 @@
-#include "transport/module_loader.h"
+// The stand-in used when the network module cannot be loaded, and the
+// module's load through the shared loader.
 
-#include "common/logging.h"
+#include "transport/transport.h"
+
 #include "common/module_library.h"
 
 #include <QTimer>
@@ -8,8 +10,6 @@
 namespace zelko::transport {
 
 namespace {
-
-const QString kModuleName = QStringLiteral("zelko-transport");
 
 // The module when it cannot be loaded: nothing goes out, and every caller
 // gets a failure that says why instead of a silent nothing.
@@ -67,28 +67,26 @@ private:
     QString m_reason;
 };
 
+ModuleInfo moduleInfo()
+{
+    return {QStringLiteral("zelko-transport"), kEntryPoint, QStringLiteral("the network module"),
+#ifdef ZELKO_TRANSPORT_BUILD_FOLDER
+            QStringLiteral(ZELKO_TRANSPORT_BUILD_FOLDER), QStringLiteral(ZELKO_BUILD_ROOT)};
+#else
+            {}, {}};
+#endif
+}
+
 } // namespace
 
 Module &loadModule(const QStringList &folders)
 {
-    QStringList reasons;
-    if (Module *loaded = loadModuleEntry<Module>(kModuleName, kEntryPoint, folders, reasons))
-        return *loaded;
-    const QString reason = QStringLiteral("the network module cannot be loaded");
-    qCCritical(lcPlatform).noquote() << reason + ":" << reasons.join(QStringLiteral("; "));
-    static MissingModule missing(reason); // one for the process, however often the load fails
-    return missing;
+    return zelko::loadModule<Module, MissingModule>(moduleInfo(), folders);
 }
 
 Module &module()
 {
-#ifdef ZELKO_TRANSPORT_BUILD_FOLDER
-    static Module &loaded =
-        loadModule(moduleFolders(QStringLiteral(ZELKO_TRANSPORT_BUILD_FOLDER), QStringLiteral(ZELKO_BUILD_ROOT)));
-#else
-    static Module &loaded = loadModule(moduleFolders({}, {}));
-#endif
-    return loaded;
+    return loadModuleOnce<Module, MissingModule>(moduleInfo());
 }
 
 } // namespace zelko::transport

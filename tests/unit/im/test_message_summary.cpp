@@ -1,18 +1,11 @@
-#include "im/app_util.h"
+#include "common/file_size_text.h"
+#include "common/url_marker.h"
+#include "im/message_summary.h"
 #include "im/member_name.h"
 #include "im/records/custom_payloads.h"
-#include "platform/file_cache.h"
 
-#include "dev_server_process.h"
-
-#include <QClipboard>
-#include <QDesktopServices>
-#include <QGuiApplication>
 #include <QJsonDocument>
-#include <QTemporaryDir>
 #include <QtTest>
-
-#include <QCoro/QCoroTask>
 
 using namespace zelko;
 
@@ -57,17 +50,7 @@ QString callRecord(const QJsonValue &innerData)
 
 } // namespace
 
-// Receives the URLs that QDesktopServices would hand to the system.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
-
-class AppUtilTest : public QObject
+class MessageSummaryTest : public QObject
 {
     Q_OBJECT
 
@@ -124,7 +107,7 @@ private slots:
     {
         QFETCH(std::optional<ImMessage>, message);
         QFETCH(QString, summary);
-        QCOMPARE(AppUtil::messageToText(message), summary);
+        QCOMPARE(messageToText(message), summary);
     }
 
     void fileSize_data()
@@ -145,15 +128,15 @@ private slots:
     {
         QFETCH(qint64, bytes);
         QFETCH(QString, text);
-        QCOMPARE(AppUtil::calculateFileSize(bytes), text);
+        QCOMPARE(calculateFileSize(bytes), text);
     }
 
     void urlPatternIsTheMessageLinkPattern()
     {
-        const QRegularExpressionMatch match = AppUtil::urlReg().match(QStringLiteral("见 https://a.cn/x。"));
+        const QRegularExpressionMatch match = UrlMarker::urlPattern().match(QStringLiteral("见 https://a.cn/x。"));
         QVERIFY(match.hasMatch());
         QCOMPARE(match.captured(), QStringLiteral("https://a.cn/x"));
-        QVERIFY(!AppUtil::urlReg().match(QStringLiteral("no link")).hasMatch());
+        QVERIFY(!UrlMarker::urlPattern().match(QStringLiteral("no link")).hasMatch());
     }
 
     void displayNames()
@@ -211,88 +194,7 @@ private slots:
         application.nickname = "Applicant";
         QCOMPARE(getName(application), QStringLiteral("Applicant"));
     }
-
-    void copyPutsTextOnClipboardThenNotices()
-    {
-        QStringList notices;
-        bool clipboardHadTextAtNotice = false;
-        const QString text = QStringLiteral("复制这段 <b>文字</b>");
-        AppUtil::copyTextToClipboard(text, [&](const QString &notice, bool success) {
-            clipboardHadTextAtNotice = QGuiApplication::clipboard()->text() == text;
-            notices << notice + (success ? "+" : "-");
-        });
-        QCOMPARE(QGuiApplication::clipboard()->text(), text);
-        QCOMPARE(notices, QStringList{QStringLiteral("复制成功+")});
-        QVERIFY(clipboardHadTextAtNotice);
-        AppUtil::copyTextToClipboard(QStringLiteral("again"), {}); // no screen to notice: still copies
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("again"));
-    }
-
-    // A downloaded file opens as a copy in the user's download folder named
-    // by its own name made safe (the cache keeps its hashed name), and its
-    // folder is that folder: proper file URLs even with a space, "#" and "%"
-    // in the cache's path. Opening again reuses the copy; another file of the
-    // same name gets a numbered copy; an unknown URL opens nothing.
-    void openFileOpensASafelyNamedCopy()
-    {
-        DevServerProcess server;
-        QVERIFY(server.start());
-        QTemporaryDir home;
-        const QByteArray oldHome = qgetenv("HOME");
-        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("HOME", QFile::encodeName(home.path()));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
-        const auto restore = qScopeGuard([&] {
-            qputenv("HOME", oldHome);
-            qputenv("XDG_CONFIG_HOME", oldConfig);
-        });
-        const QString downloads = AppUtil::downloadFolder();
-        QVERIFY2(downloads.startsWith(home.path()), qPrintable(downloads));
-
-        QTemporaryDir base;
-        const QString awkward = base.filePath(QStringLiteral("my files #1 100%"));
-        FileCache cache(FileCache::kFileManager, awkward);
-        const QString url = server.baseUrl() + QStringLiteral("/health");
-        const QString other = server.baseUrl() + QStringLiteral("/health?again");
-        const std::optional<FileCache::CachedFile> file = QCoro::waitFor(cache.downloadFile(url));
-        QVERIFY(file);
-        QVERIFY(file->path.startsWith(awkward));
-        const std::optional<FileCache::CachedFile> second = QCoro::waitFor(cache.downloadFile(other));
-        QVERIFY(second);
-        {
-            QFile changed(second->path);
-            QVERIFY(changed.open(QIODevice::WriteOnly));
-            changed.write("other contents");
-        }
-
-        UrlCatcher catcher;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-        const QString name = QStringLiteral("..\\报告 #1\u202Efdp.exe. ");
-        QVERIFY(AppUtil::openFile(cache, url, name, false));
-        QVERIFY(AppUtil::openFile(cache, url, name, true));
-        QVERIFY(AppUtil::openFile(cache, url, name, false));
-        QVERIFY(AppUtil::openFile(cache, other, name, false));
-        QVERIFY(!AppUtil::openFile(cache, server.baseUrl() + QStringLiteral("/never-downloaded"), name, false));
-        QVERIFY(!AppUtil::openFile(cache, QString(), name, true));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-
-        const QString safe = QDir(downloads).filePath(QStringLiteral("_报告 #1fdp.exe"));
-        QCOMPARE(catcher.opened.size(), 4);
-        QCOMPARE(catcher.opened[0].toLocalFile(), safe);
-        QVERIFY(catcher.opened[0].isLocalFile());
-        QVERIFY(!catcher.opened[0].hasFragment()); // "#1" stayed part of the path
-        QFile copy(safe);
-        QVERIFY(copy.open(QIODevice::ReadOnly));
-        QFile cached(file->path);
-        QVERIFY(cached.open(QIODevice::ReadOnly));
-        QCOMPARE(copy.readAll(), cached.readAll());
-        QCOMPARE(catcher.opened[1].toLocalFile(), downloads);
-        QCOMPARE(catcher.opened[2].toLocalFile(), safe); // the same copy again
-        // The same name, other contents: a numbered copy beside the first.
-        QCOMPARE(catcher.opened[3].toLocalFile(), QDir(downloads).filePath(QStringLiteral("_报告 #1fdp (1).exe")));
-        QCOMPARE(QDir(downloads).entryList(QDir::Files).size(), 2);
-    }
 };
 
-QTEST_MAIN(AppUtilTest)
-#include "test_app_util.moc"
+QTEST_MAIN(MessageSummaryTest)
+#include "test_message_summary.moc"

@@ -1,6 +1,8 @@
-#include "media/module_loader.h"
+// The stand-in used when the sound and video module cannot be loaded, and the
+// module's load through the shared loader.
 
-#include "common/logging.h"
+#include "media/media.h"
+
 #include "common/module_library.h"
 
 #include <QTimer>
@@ -8,8 +10,6 @@
 namespace zelko::media {
 
 namespace {
-
-const QString kModuleName = QStringLiteral("zelko-media");
 
 // The module when it cannot be loaded: nothing records or plays, and every
 // caller gets a failure that says why instead of a silent nothing.
@@ -21,7 +21,7 @@ public:
     QString unavailableReason() const override { return m_reason; }
     std::unique_ptr<VoiceRecorder> createVoiceRecorder() override { return std::make_unique<Recorder>(m_reason); }
     std::unique_ptr<SoundPlayer> createSoundPlayer() override { return std::make_unique<Player>(m_reason); }
-    std::unique_ptr<VideoPlayer> createVideoPlayer(const QString &, QWidget *) override { return nullptr; }
+    std::unique_ptr<VideoPlayback> createVideoPlayback(const QUrl &) override { return nullptr; }
     QCoro::Task<QString> writeThumbnail(QString, QString, QSize, int, std::chrono::milliseconds) override
     {
         // A copy: co_return moves from the expression it is given.
@@ -69,28 +69,26 @@ private:
     QString m_reason;
 };
 
+ModuleInfo moduleInfo()
+{
+    return {QStringLiteral("zelko-media"), kEntryPoint, QStringLiteral("the sound and video module"),
+#ifdef ZELKO_MEDIA_BUILD_FOLDER
+            QStringLiteral(ZELKO_MEDIA_BUILD_FOLDER), QStringLiteral(ZELKO_BUILD_ROOT)};
+#else
+            {}, {}};
+#endif
+}
+
 } // namespace
 
 Module &loadModule(const QStringList &folders)
 {
-    QStringList reasons;
-    if (Module *loaded = loadModuleEntry<Module>(kModuleName, kEntryPoint, folders, reasons))
-        return *loaded;
-    const QString reason = QStringLiteral("the sound and video module cannot be loaded");
-    qCCritical(lcPlatform).noquote() << reason + ":" << reasons.join(QStringLiteral("; "));
-    static MissingModule missing(reason); // one for the process, however often the load fails
-    return missing;
+    return zelko::loadModule<Module, MissingModule>(moduleInfo(), folders);
 }
 
 Module &module()
 {
-#ifdef ZELKO_MEDIA_BUILD_FOLDER
-    static Module &loaded =
-        loadModule(moduleFolders(QStringLiteral(ZELKO_MEDIA_BUILD_FOLDER), QStringLiteral(ZELKO_BUILD_ROOT)));
-#else
-    static Module &loaded = loadModule(moduleFolders({}, {}));
-#endif
-    return loaded;
+    return loadModuleOnce<Module, MissingModule>(moduleInfo());
 }
 
 } // namespace zelko::media
