@@ -6,6 +6,7 @@
 #include "im/app_util.h"
 #include "im/message/tim_message_service.h"
 #include "im/records/custom_payloads.h"
+#include "im/sdk/message_builder.h"
 
 #include <QPointer>
 
@@ -55,13 +56,28 @@ QCoro::Task<bool> TimMessageService::_sendMessage(ImResultOf<ImMessage> created,
 {
     if (!created.ok())
         co_return false;
+    co_return co_await _send(std::move(created.data), false, std::move(receiver), std::move(groupId), onlineUserOnly);
+}
+
+QCoro::Task<bool> TimMessageService::_sendNew(ImMessage built, QString receiver, QString groupId, bool onlineUserOnly)
+{
+    QPointer<TimMessageService> self(this);
+    built.sender = co_await m_sdk.getLoginUser();
+    if (!self)
+        co_return false;
+    co_return co_await _send(std::move(built), true, std::move(receiver), std::move(groupId), onlineUserOnly);
+}
+
+QCoro::Task<bool> TimMessageService::_send(ImMessage message, bool built, QString receiver, QString groupId,
+                                           bool onlineUserOnly)
+{
     const bool shown = !onlineUserOnly && _isOpenTarget(receiver, groupId);
     ImSendOptions options;
     options.receiver = receiver;
     options.groupID = groupId;
     options.onlineUserOnly = onlineUserOnly;
     if (shown) {
-        m_messageList.insertMessage(created.data);
+        m_messageList.insertMessage(message);
         // The reply target belongs to the open conversation: only a send to
         // it carries (and uses up) the reference.
         if (const std::optional<ImMessage> target = m_reply.value()) {
@@ -71,28 +87,26 @@ QCoro::Task<bool> TimMessageService::_sendMessage(ImResultOf<ImMessage> created,
     }
 
     QPointer<TimMessageService> self(this);
-    const ImResultOf<ImMessage> sent = co_await m_sdk.sendMessage(created.data, options);
+    QCoro::Task<ImResultOf<ImMessage>> sending =
+        built ? m_sdk.sendNewMessage(message, options) : m_sdk.sendMessage(message, options);
+    const ImResultOf<ImMessage> sent = co_await std::move(sending);
     if (!self || !sent.ok())
         co_return false;
     // The sent message has an ID of its own; its files are the created one's.
-    const QStringList files = m_sentFiles.pathsOf(created.data.msgID);
-    if (!files.isEmpty())
-        m_sentFiles.record(sent.data.msgID, files);
+    if (sent.data.msgID != message.msgID) {
+        const QStringList files = m_sentFiles.pathsOf(message.msgID);
+        if (!files.isEmpty())
+            m_sentFiles.record(sent.data.msgID, files);
+    }
     if (shown)
-        m_messageList.replaceMessage(created.data.msgID, asSent(created.data, sent.data));
+        m_messageList.replaceMessage(message.msgID, asSent(message, sent.data));
     co_return true;
 }
 
 QCoro::Task<bool> TimMessageService::sendTextMessage(QString text, QStringList atUserIds, QString groupID,
                                                      QString userID)
 {
-    QPointer<TimMessageService> self(this);
-    QCoro::Task<ImResultOf<ImMessage>> create =
-        atUserIds.isEmpty() ? m_sdk.createTextMessage(text) : m_sdk.createTextAtMessage(text, atUserIds);
-    ImResultOf<ImMessage> created = co_await std::move(create);
-    if (!self)
-        co_return false;
-    co_return co_await _sendMessage(std::move(created), userID, groupID);
+    return _sendNew(MessageBuilder::text(QString(), text, atUserIds), userID, groupID);
 }
 
 QCoro::Task<bool> TimMessageService::sendPicMessage(QString path, QString groupID, QString userID)
@@ -146,20 +160,20 @@ QCoro::Task<bool> TimMessageService::sendBusinessNameMessage(ImUserProfile profi
 {
     const std::optional<QString> faceUrl =
         profile.faceUrl.isEmpty() ? std::nullopt : std::optional<QString>(profile.faceUrl);
-    const QString data = ContactCard::toData(profile.userID, profile.nickName, faceUrl);
+    const ImMessage card =
+        MessageBuilder::custom(QString(), ContactCard::toData(profile.userID, profile.nickName, faceUrl),
+                               ContactCard::kDescription);
     QPointer<TimMessageService> self(this);
-    ImResultOf<ImMessage> created = co_await m_sdk.createCustomMessage(data, ContactCard::kDescription);
-    if (!self || !created.ok())
-        co_return false;
     bool all = true;
+    // Every send is a message of its own, under an ID of its own.
     for (const QString &userID : std::as_const(userIds)) {
-        const bool sent = co_await _sendMessage(created, userID, QString());
+        const bool sent = co_await _sendNew(MessageBuilder::renewed(card), userID, QString());
         if (!self)
             co_return false;
         all = all && sent;
     }
     for (const QString &groupID : std::as_const(groupIds)) {
-        const bool sent = co_await _sendMessage(created, QString(), groupID);
+        const bool sent = co_await _sendNew(MessageBuilder::renewed(card), QString(), groupID);
         if (!self)
             co_return false;
         all = all && sent;
@@ -169,11 +183,7 @@ QCoro::Task<bool> TimMessageService::sendBusinessNameMessage(ImUserProfile profi
 
 QCoro::Task<bool> TimMessageService::sendInputtingMessage(QString userID)
 {
-    QPointer<TimMessageService> self(this);
-    ImResultOf<ImMessage> created = co_await m_sdk.createCustomMessage(TypingIndicator::data());
-    if (!self)
-        co_return false;
-    co_return co_await _sendMessage(std::move(created), userID, QString(), true);
+    return _sendNew(MessageBuilder::custom(QString(), TypingIndicator::data()), userID, QString(), true);
 }
 
 // A plain send of one created message to every user, then every group;

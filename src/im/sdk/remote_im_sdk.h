@@ -89,6 +89,7 @@ public:
                                                            const QString &compatibleText) override;
 
     QCoro::Task<ImResultOf<ImMessage>> sendMessage(const ImMessage &created, const ImSendOptions &options) override;
+    QCoro::Task<ImResultOf<ImMessage>> sendNewMessage(const ImMessage &built, const ImSendOptions &options) override;
     QCoro::Task<ImResultOf<QList<ImMessage>>> getC2CHistoryMessageList(
         const QString &userID, int count, const std::optional<QString> &lastMsgID) override;
     QCoro::Task<ImResultOf<QList<ImMessage>>> getGroupHistoryMessageList(

@@ -239,6 +239,24 @@ QCoro::Task<ImResultOf<ImMessage>> RemoteImSdk::sendMessage(const ImMessage &cre
     return _callFor<ImMessage>(u"sendMessage"_s, std::move(args), asRecord<ImMessage>);
 }
 
+QCoro::Task<ImResultOf<ImMessage>> RemoteImSdk::sendNewMessage(const ImMessage &built, const ImSendOptions &options)
+{
+    // Only what the service reads of a built message travels: its ID, sender,
+    // kind, element and mentions.
+    QJsonObject message{{u"msgID"_s, built.msgID},
+                        {u"sender"_s, built.sender},
+                        {u"elemType"_s, built.elemType},
+                        {u"groupAtUserList"_s, ids(built.groupAtUserList)}};
+    if (built.textElem)
+        message.insert(u"textElem"_s, jsonrecord::write(*built.textElem));
+    if (built.customElem)
+        message.insert(u"customElem"_s, jsonrecord::write(*built.customElem));
+    QJsonObject args = options.toJson();
+    args.insert(u"built"_s, true);
+    args.insert(u"message"_s, message);
+    return _callFor<ImMessage>(u"sendMessage"_s, std::move(args), asRecord<ImMessage>);
+}
+
 QCoro::Task<ImResultOf<QList<ImMessage>>> RemoteImSdk::getC2CHistoryMessageList(
     const QString &userID, int count, const std::optional<QString> &lastMsgID)
 {
