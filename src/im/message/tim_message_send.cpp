@@ -10,6 +10,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace zelko {
 
 namespace {
@@ -90,17 +92,29 @@ QCoro::Task<bool> TimMessageService::_send(ImMessage message, bool built, QStrin
     QCoro::Task<ImResultOf<ImMessage>> sending =
         built ? m_sdk.sendNewMessage(message, options) : m_sdk.sendMessage(message, options);
     const ImResultOf<ImMessage> sent = co_await std::move(sending);
-    if (!self || !sent.ok())
+    if (!self)
         co_return false;
     // The sent message has an ID of its own; its files are the created one's.
-    if (sent.data.msgID != message.msgID) {
+    if (sent.ok() && sent.data.msgID != message.msgID) {
         const QStringList files = m_sentFiles.pathsOf(message.msgID);
         if (!files.isEmpty())
             m_sentFiles.record(sent.data.msgID, files);
     }
-    if (shown)
-        m_messageList.replaceMessage(message.msgID, asSent(message, sent.data));
-    co_return true;
+    if (shown && _isOpenTarget(receiver, groupId)) {
+        const ImMessage row = sent.ok() ? asSent(message, sent.data) : message;
+        const auto listed = [this](const QString &msgID) {
+            const QList<MessageData> &rows = m_messageList.value();
+            return std::any_of(rows.cbegin(), rows.cend(),
+                               [&](const MessageData &each) { return each.message.msgID == msgID; });
+        };
+        // The first page of a chat opened just before the send may land
+        // before the answer and replace the list without the shown row.
+        if (listed(message.msgID))
+            m_messageList.replaceMessage(message.msgID, row);
+        else if (!listed(row.msgID))
+            m_messageList.insertMessage(row);
+    }
+    co_return sent.ok();
 }
 
 QCoro::Task<bool> TimMessageService::sendTextMessage(QString text, QStringList atUserIds, QString groupID,
