@@ -279,13 +279,11 @@ QCoro::Task<bool> TimMessageService::sendMergerMessage(QStringList groupIds, boo
 QCoro::Task<bool> TimMessageService::sendLocalMessage(QString text, QString groupID, QString kind)
 {
     QPointer<TimMessageService> self(this);
-    const ImResultOf<ImMessage> created = co_await m_sdk.createCustomMessage(text, kind);
-    if (!self || !created.ok())
-        co_return false;
     const QString me = co_await m_sdk.getLoginUser();
     if (!self)
         co_return false;
-    const ImResultOf<ImMessage> stored = co_await m_sdk.insertGroupMessageToLocalStorage(created.data, groupID, me);
+    const ImResultOf<ImMessage> stored =
+        co_await m_sdk.insertNewGroupMessageToLocalStorage(MessageBuilder::custom(me, text, kind), groupID);
     if (!self || !stored.ok())
         co_return false;
     if (_isOpenTarget(QString(), groupID))

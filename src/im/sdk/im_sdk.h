@@ -173,6 +173,9 @@ public:
     virtual QCoro::Task<ImResultOf<ImMessage>> insertGroupMessageToLocalStorage(const ImMessage &created,
                                                                                 const QString &groupID,
                                                                                 const QString &sender) = 0;
+    // The same for a message built by the client (message_builder.h), in one request.
+    virtual QCoro::Task<ImResultOf<ImMessage>> insertNewGroupMessageToLocalStorage(const ImMessage &built,
+                                                                                   const QString &groupID) = 0;
     // `conversationID` none = every conversation.
     virtual QCoro::Task<ImResultOf<ImMessageSearchResult>> searchLocalMessages(
         const QStringList &keywords, const QList<int> &messageTypes,

@@ -314,6 +314,28 @@ private slots:
             QCOMPARE(m_peer->send(*taken, Sender).code, 0);
     }
 
+    // A local notice built in the client is stored in the caller's own copy
+    // of the group history only, under its ID; its checks are the send's.
+    void builtLocalNoticeStaysWithItsOwner()
+    {
+        const ImMessage notice = MessageBuilder::custom(Sender, u"群聊已创建"_s, u"local"_s);
+        const auto stored = QCoro::waitFor(m_sender->sdk->insertNewGroupMessageToLocalStorage(notice, m_group));
+        QCOMPARE(stored.code, 0);
+        QCOMPARE(stored.data.msgID, notice.msgID);
+        QCOMPARE(stored.data.customElem, notice.customElem);
+        QVERIFY(m_sender->historyIds({}, m_group, 5).contains(notice.msgID));
+        QVERIFY(!m_member->historyIds({}, m_group, 5).contains(notice.msgID));
+        QVERIFY(!m_member->events.gotMessage(notice.msgID));
+
+        ImMessage spoofed = MessageBuilder::custom(Member, u"not mine"_s);
+        QCOMPARE(QCoro::waitFor(m_sender->sdk->insertNewGroupMessageToLocalStorage(spoofed, m_group)).code,
+                 ImCode::PermissionDenied);
+        ImMessage picture = MessageBuilder::custom(Sender, u"x"_s);
+        picture.elemType = ImElemType::Image;
+        QCOMPARE(QCoro::waitFor(m_sender->sdk->insertNewGroupMessageToLocalStorage(picture, m_group)).code,
+                 ImCode::InvalidArguments);
+    }
+
     void oneBuiltMessageSentTwiceIsTwoMessages()
     {
         const ImMessage built = MessageBuilder::text(Sender, u"twice"_s);
