@@ -7,7 +7,9 @@
 // cross the same process boundary and socket stack. A round trip to an echo
 // server inside this process is printed too, for scale. Prints the medians
 // and, as its last line, the ratio of delivery to the bare round trip
-// ("delivery ratio: 1.23"); the goal is at most 3.
+// ("delivery ratio: 1.23"); the goal is at most 2. A text is built by the
+// sending client and sent in one request, and the receiver clears the open
+// chat's unread count at most once per burst.
 
 #include "dev_server_process.h"
 #include "im/conversation/tim_session_service.h"

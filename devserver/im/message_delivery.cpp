@@ -37,7 +37,8 @@ QStringList MessageDelivery::_participants(const StoredMessage &message) const
 std::optional<StoredMessage> MessageDelivery::deliver(StoredMessage message, DeliveryOptions options)
 {
     MessageStore messages(m_service);
-    message.msgID = MessageStore::newMessageId();
+    if (message.msgID.isEmpty())
+        message.msgID = MessageStore::newMessageId();
     message.timestamp = QDateTime::currentSecsSinceEpoch();
     message.status = ImMessageStatus::SendSucc;
     const QStringList participants = _participants(message);

@@ -26,8 +26,9 @@ class MessageDelivery
 public:
     explicit MessageDelivery(ImService &service);
 
-    // `message` names sender, receiver or group, content (and local owner, bundle);
-    // answers it as stored, nullopt on storage failure.
+    // `message` names sender, receiver or group, content (and local owner, bundle,
+    // and an ID checked to be free, else the server makes one); answers it as
+    // stored, nullopt on storage failure.
     std::optional<StoredMessage> deliver(StoredMessage message, DeliveryOptions options = {});
 
     // A group tips message from `operatorId` to every member.

@@ -2,6 +2,7 @@
 // clearing for one user, pinned group messages shared by the members, and
 // local notices kept only in the caller's copy of a group history.
 
+#include "built_message.h"
 #include "conversation_store.h"
 #include "group_access.h"
 #include "im_modules.h"
@@ -154,25 +155,35 @@ ImReply pin(ImService &service, const QString &user, const QJsonObject &args)
 ImReply insertLocal(ImService &service, const QString &user, const QJsonObject &args)
 {
     const auto groupId = idArg(args, "groupID"_L1);
-    const QString createdId = args.value("message"_L1).toObject().value("msgID"_L1).toString();
+    const auto built = flagArg(args, "built"_L1);
     const QJsonValue sender = args.value("sender"_L1);
-    if (!groupId || !(sender.isString() || sender.isUndefined() || sender.isNull()))
+    if (!groupId || !built || !(sender.isString() || sender.isUndefined() || sender.isNull()))
         return invalid(u"message, groupID and sender are required"_s);
     if (!sender.toString().isEmpty() && sender.toString() != user)
         return ImReply::fail(ImCode::PermissionDenied, u"a local notice is always the caller's own"_s);
     MessageStore messages(service);
-    const auto created = messages.created(user, createdId);
-    if (!created)
-        return invalid(u"no such created message; create it first"_s);
+    StoredMessage notice;
+    if (*built) {
+        // Built by the client and stored whole, as sendMessage takes one.
+        auto read = readBuiltMessage(messages, user, args.value("message"_L1));
+        if (const ImReply *refusal = std::get_if<ImReply>(&read))
+            return *refusal;
+        notice.msgID = std::get<BuiltMessage>(read).msgID;
+        notice.content = std::get<BuiltMessage>(read).content;
+    } else {
+        const QString createdId = args.value("message"_L1).toObject().value("msgID"_L1).toString();
+        const auto created = messages.created(user, createdId);
+        if (!created)
+            return invalid(u"no such created message; create it first"_s);
+        notice.content = created->content;
+    }
     // A member, or a former one whose conversation remains (a dismissed group).
     const bool member = GroupStore(service).role(*groupId, user).has_value();
     if (!member && !ConversationStore(service).row(user, ImConversationPrefix::Group + *groupId))
         return ImReply::fail(ImCode::PermissionDenied, u"you are not in this group"_s);
-    StoredMessage notice;
     notice.groupID = *groupId;
     notice.sender = user;
     notice.localOwner = user;
-    notice.content = created->content;
     const auto stored = MessageDelivery(service).deliver(notice);
     if (!stored)
         return storageFailed();

@@ -2,6 +2,7 @@
 // messages by ID, opening merged forwards and searching texts.
 
 #include "backend/upload_store.h"
+#include "built_message.h"
 #include "friend_store.h"
 #include "group_access.h"
 #include "im_modules.h"
@@ -217,28 +218,37 @@ ImReply send(ImService &service, const QString &sender, const QJsonObject &args)
 {
     if (auto refused = refuseStoredFields(StoredFields::SendOptions, args))
         return *refused;
-    const QString createdId = args.value("message"_L1).toObject().value("msgID"_L1).toString();
+    const auto built = flagArg(args, "built"_L1);
     const auto receiver = textArg(args, "receiver"_L1);
     const auto groupId = textArg(args, "groupID"_L1);
     const auto onlineOnly = flagArg(args, "onlineUserOnly"_L1);
     const auto noUnread = flagArg(args, "isExcludedFromUnreadCount"_L1);
     const auto noLast = flagArg(args, "isExcludedFromLastMessage"_L1);
     const QJsonValue cloud = args.value("cloudCustomData"_L1);
-    if (!receiver || !groupId || !onlineOnly || !noUnread || !noLast ||
+    if (!built || !receiver || !groupId || !onlineOnly || !noUnread || !noLast ||
         !(cloud.isString() || cloud.isUndefined() || cloud.isNull()))
         return invalid(u"message, receiver, groupID and the send options are required"_s);
     if (receiver->isEmpty() == groupId->isEmpty())
         return invalid(u"a message goes to one receiver or one group"_s);
     MessageStore messages(service);
-    const auto created = messages.created(sender, createdId);
-    if (!created)
-        return invalid(u"no such created message; create it first"_s);
-
     StoredMessage message;
     message.sender = sender;
-    message.content = created->content;
+    if (*built) {
+        auto read = readBuiltMessage(messages, sender, args.value("message"_L1));
+        if (const ImReply *refusal = std::get_if<ImReply>(&read))
+            return *refusal;
+        BuiltMessage &whole = std::get<BuiltMessage>(read);
+        message.msgID = whole.msgID;
+        message.content = std::move(whole.content);
+    } else {
+        const QString createdId = args.value("message"_L1).toObject().value("msgID"_L1).toString();
+        const auto created = messages.created(sender, createdId);
+        if (!created)
+            return invalid(u"no such created message; create it first"_s);
+        message.content = created->content;
+        message.bundleId = created->bundleId;
+    }
     message.content.cloudCustomData = cloud.toString();
-    message.bundleId = created->bundleId;
     if (!receiver->isEmpty()) {
         if (*receiver == sender || !ImUserDirectory(service).exists(*receiver))
             return invalid(u"no such receiver"_s);

@@ -231,6 +231,16 @@ std::optional<CreatedMessage> MessageStore::created(const QString &owner, const 
                           q.value(1).toString()};
 }
 
+bool MessageStore::idInUse(const QString &msgId) const
+{
+    QSqlQuery q(m_db);
+    // A failed read counts as taken: the caller then makes a new ID.
+    return !runSql(q,
+                   u"SELECT 1 FROM im_messages WHERE msg_id = ? UNION ALL SELECT 1 FROM im_created WHERE msg_id = ?"_s,
+                   {msgId, msgId}, "check a message ID") ||
+           q.next();
+}
+
 bool MessageStore::insert(StoredMessage &m)
 {
     m.content = storedContent(m.content);

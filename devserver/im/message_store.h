@@ -63,6 +63,8 @@ public:
 
     std::optional<QString> saveCreated(const QString &owner, const ImMessage &content, const QString &bundleId);
     std::optional<CreatedMessage> created(const QString &owner, const QString &msgId) const;
+    // Whether a stored or a created message (of anyone) has this ID.
+    bool idInUse(const QString &msgId) const;
 
     // Stores `message` (its row is set; the people named by group tips keep only
     // their ID and public profile). False on storage failure.

@@ -328,7 +328,29 @@ void TimSessionService::showGroupSessionList(const QString &name)
 
 void TimSessionService::cleanSessionUnreadCount(const QString &conversationID)
 {
-    m_sdk.cleanConversationUnreadMessageCount(conversationID);
+    const auto running = m_unreadClears.find(conversationID);
+    if (running != m_unreadClears.end()) {
+        *running = true;
+        return;
+    }
+    m_unreadClears.insert(conversationID, false);
+    _clearUnread(conversationID);
+}
+
+QCoro::Task<void> TimSessionService::_clearUnread(QString conversationID)
+{
+    QPointer<TimSessionService> self(this);
+    bool again = true;
+    while (again) {
+        // The service counts a message before it tells anyone of it: a clear
+        // sent after the last one arrived clears them all.
+        co_await m_sdk.cleanConversationUnreadMessageCount(conversationID);
+        if (!self)
+            co_return;
+        again = m_unreadClears.value(conversationID);
+        m_unreadClears[conversationID] = false;
+    }
+    m_unreadClears.remove(conversationID);
 }
 
 // --- operations ------------------------------------------------------------
@@ -467,6 +489,9 @@ void TimSessionService::reset()
 {
     ++m_loadGeneration;
     m_searchPause.stop();
+    // Clears in flight end with their request; none follows for the user who left.
+    for (bool &again : m_unreadClears)
+        again = false;
     m_rows.clear();
     m_raw.clear();
     _publish();

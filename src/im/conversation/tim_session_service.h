@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QHash>
 #include <QObject>
 #include <QTimer>
 
@@ -85,6 +86,9 @@ public:
     void startChatSession(const std::optional<ImUserInfo> &userInfo, const std::optional<ImGroupInfo> &groupInfo);
     // Fills the folder panel with the members of the folder `name`.
     void showGroupSessionList(const QString &name);
+    // Clears the unread count of a conversation: one request in flight per
+    // conversation; calls made meanwhile are answered by one more request
+    // once it returns, so a burst of messages costs at most two.
     void cleanSessionUnreadCount(const QString &conversationID);
 
     // --- operations
@@ -120,6 +124,7 @@ private:
     void _clearHits();
     void _searchPending();
     void _openFolderPanel(const QString &name);
+    QCoro::Task<void> _clearUnread(QString conversationID);
 
     ImSdk &m_sdk;
     State<std::optional<ImConversation>> &m_current;
@@ -129,6 +134,9 @@ private:
 
     SessionRows m_rows;
     QList<ImConversation> m_raw;
+    // Conversations whose unread count is being cleared, each with whether
+    // another clear was asked for meanwhile.
+    QHash<QString, bool> m_unreadClears;
     int m_loadGeneration = 0;   // bumped by every reset and list load
     QTimer m_searchPause;     // the pause after the last search text
     QString m_pendingSearch; // the text searched when the pause ends

@@ -6,8 +6,11 @@
 #include "im/message_summary.h"
 #include "im/message/tim_message_service.h"
 #include "im/records/custom_payloads.h"
+#include "im/sdk/message_builder.h"
 
 #include <QPointer>
+
+#include <algorithm>
 
 namespace zelko {
 
@@ -55,13 +58,28 @@ QCoro::Task<bool> TimMessageService::_sendMessage(ImResultOf<ImMessage> created,
 {
     if (!created.ok())
         co_return false;
+    co_return co_await _send(std::move(created.data), false, std::move(receiver), std::move(groupId), onlineUserOnly);
+}
+
+QCoro::Task<bool> TimMessageService::_sendNew(ImMessage built, QString receiver, QString groupId, bool onlineUserOnly)
+{
+    QPointer<TimMessageService> self(this);
+    built.sender = co_await m_sdk.getLoginUser();
+    if (!self)
+        co_return false;
+    co_return co_await _send(std::move(built), true, std::move(receiver), std::move(groupId), onlineUserOnly);
+}
+
+QCoro::Task<bool> TimMessageService::_send(ImMessage message, bool built, QString receiver, QString groupId,
+                                           bool onlineUserOnly)
+{
     const bool shown = !onlineUserOnly && _isOpenTarget(receiver, groupId);
     ImSendOptions options;
     options.receiver = receiver;
     options.groupID = groupId;
     options.onlineUserOnly = onlineUserOnly;
     if (shown) {
-        m_messageList.insertMessage(created.data);
+        m_messageList.insertMessage(message);
         // The reply target belongs to the open conversation: only a send to
         // it carries (and uses up) the reference.
         if (const std::optional<ImMessage> target = m_reply.value()) {
@@ -71,28 +89,38 @@ QCoro::Task<bool> TimMessageService::_sendMessage(ImResultOf<ImMessage> created,
     }
 
     QPointer<TimMessageService> self(this);
-    const ImResultOf<ImMessage> sent = co_await m_sdk.sendMessage(created.data, options);
-    if (!self || !sent.ok())
+    QCoro::Task<ImResultOf<ImMessage>> sending =
+        built ? m_sdk.sendNewMessage(message, options) : m_sdk.sendMessage(message, options);
+    const ImResultOf<ImMessage> sent = co_await std::move(sending);
+    if (!self)
         co_return false;
     // The sent message has an ID of its own; its files are the created one's.
-    const QStringList files = m_sentFiles.pathsOf(created.data.msgID);
-    if (!files.isEmpty())
-        m_sentFiles.record(sent.data.msgID, files);
-    if (shown)
-        m_messageList.replaceMessage(created.data.msgID, asSent(created.data, sent.data));
-    co_return true;
+    if (sent.ok() && sent.data.msgID != message.msgID) {
+        const QStringList files = m_sentFiles.pathsOf(message.msgID);
+        if (!files.isEmpty())
+            m_sentFiles.record(sent.data.msgID, files);
+    }
+    if (shown && _isOpenTarget(receiver, groupId)) {
+        const ImMessage row = sent.ok() ? asSent(message, sent.data) : message;
+        const auto listed = [this](const QString &msgID) {
+            const QList<MessageData> &rows = m_messageList.value();
+            return std::any_of(rows.cbegin(), rows.cend(),
+                               [&](const MessageData &each) { return each.message.msgID == msgID; });
+        };
+        // The first page of a chat opened just before the send may land
+        // before the answer and replace the list without the shown row.
+        if (listed(message.msgID))
+            m_messageList.replaceMessage(message.msgID, row);
+        else if (!listed(row.msgID))
+            m_messageList.insertMessage(row);
+    }
+    co_return sent.ok();
 }
 
 QCoro::Task<bool> TimMessageService::sendTextMessage(QString text, QStringList atUserIds, QString groupID,
                                                      QString userID)
 {
-    QPointer<TimMessageService> self(this);
-    QCoro::Task<ImResultOf<ImMessage>> create =
-        atUserIds.isEmpty() ? m_sdk.createTextMessage(text) : m_sdk.createTextAtMessage(text, atUserIds);
-    ImResultOf<ImMessage> created = co_await std::move(create);
-    if (!self)
-        co_return false;
-    co_return co_await _sendMessage(std::move(created), userID, groupID);
+    return _sendNew(MessageBuilder::text(QString(), text, atUserIds), userID, groupID);
 }
 
 QCoro::Task<bool> TimMessageService::sendPicMessage(QString path, QString groupID, QString userID)
@@ -146,20 +174,20 @@ QCoro::Task<bool> TimMessageService::sendBusinessNameMessage(ImUserProfile profi
 {
     const std::optional<QString> faceUrl =
         profile.faceUrl.isEmpty() ? std::nullopt : std::optional<QString>(profile.faceUrl);
-    const QString data = ContactCard::toData(profile.userID, profile.nickName, faceUrl);
+    const ImMessage card =
+        MessageBuilder::custom(QString(), ContactCard::toData(profile.userID, profile.nickName, faceUrl),
+                               ContactCard::kDescription);
     QPointer<TimMessageService> self(this);
-    ImResultOf<ImMessage> created = co_await m_sdk.createCustomMessage(data, ContactCard::kDescription);
-    if (!self || !created.ok())
-        co_return false;
     bool all = true;
+    // Every send is a message of its own, under an ID of its own.
     for (const QString &userID : std::as_const(userIds)) {
-        const bool sent = co_await _sendMessage(created, userID, QString());
+        const bool sent = co_await _sendNew(MessageBuilder::renewed(card), userID, QString());
         if (!self)
             co_return false;
         all = all && sent;
     }
     for (const QString &groupID : std::as_const(groupIds)) {
-        const bool sent = co_await _sendMessage(created, QString(), groupID);
+        const bool sent = co_await _sendNew(MessageBuilder::renewed(card), QString(), groupID);
         if (!self)
             co_return false;
         all = all && sent;
@@ -169,11 +197,7 @@ QCoro::Task<bool> TimMessageService::sendBusinessNameMessage(ImUserProfile profi
 
 QCoro::Task<bool> TimMessageService::sendInputtingMessage(QString userID)
 {
-    QPointer<TimMessageService> self(this);
-    ImResultOf<ImMessage> created = co_await m_sdk.createCustomMessage(TypingIndicator::data());
-    if (!self)
-        co_return false;
-    co_return co_await _sendMessage(std::move(created), userID, QString(), true);
+    return _sendNew(MessageBuilder::custom(QString(), TypingIndicator::data()), userID, QString(), true);
 }
 
 // A plain send of one created message to every user, then every group;
@@ -255,13 +279,11 @@ QCoro::Task<bool> TimMessageService::sendMergerMessage(QStringList groupIds, boo
 QCoro::Task<bool> TimMessageService::sendLocalMessage(QString text, QString groupID, QString kind)
 {
     QPointer<TimMessageService> self(this);
-    const ImResultOf<ImMessage> created = co_await m_sdk.createCustomMessage(text, kind);
-    if (!self || !created.ok())
-        co_return false;
     const QString me = co_await m_sdk.getLoginUser();
     if (!self)
         co_return false;
-    const ImResultOf<ImMessage> stored = co_await m_sdk.insertGroupMessageToLocalStorage(created.data, groupID, me);
+    const ImResultOf<ImMessage> stored =
+        co_await m_sdk.insertNewGroupMessageToLocalStorage(MessageBuilder::custom(me, text, kind), groupID);
     if (!self || !stored.ok())
         co_return false;
     if (_isOpenTarget(QString(), groupID))

@@ -98,6 +98,7 @@ public:
     QCoro::Task<bool> sendMergerMessage(QStringList groupIds, bool fromHistory, QString title, QStringList userIds);
     // A notice stored only in this user's copy of the group's history.
     QCoro::Task<bool> sendLocalMessage(QString text, QString groupID, QString kind);
+    // Sends a message created by the service (uploads, forwards, merges).
     QCoro::Task<bool> _sendMessage(ImResultOf<ImMessage> created, QString receiver, QString groupId,
                                    bool onlineUserOnly = false);
 
@@ -133,6 +134,11 @@ private:
     bool _isOpenTarget(const QString &receiver, const QString &groupId) const;
     QStringList _selectedIds(bool history, const std::optional<MessageData> &msg) const;
     QCoro::Task<bool> _sendToAll(ImMessage created, QStringList userIds, QStringList groupIds);
+    // Sends a message built here (MessageBuilder) in one request.
+    QCoro::Task<bool> _sendNew(ImMessage built, QString receiver, QString groupId, bool onlineUserOnly = false);
+    // Shows `message` when it goes to the open conversation and sends it, built
+    // here or created by the service.
+    QCoro::Task<bool> _send(ImMessage message, bool built, QString receiver, QString groupId, bool onlineUserOnly);
 
     ImSdk &m_sdk;
     SentFileStore m_sentFiles;

@@ -150,6 +150,10 @@ public:
     // Sends a created message; every send of the same created message is an
     // independent message whose ID (in the answer) is the one receivers see.
     virtual QCoro::Task<ImResultOf<ImMessage>> sendMessage(const ImMessage &created, const ImSendOptions &options) = 0;
+    // Sends a message built by the client (message_builder.h: text, text with
+    // mentions, custom) whole, in one request. The answer carries the ID
+    // everyone sees: the built one, unless the service had to replace it.
+    virtual QCoro::Task<ImResultOf<ImMessage>> sendNewMessage(const ImMessage &built, const ImSendOptions &options) = 0;
     // Newest first, strictly older than `lastMsgID` (none = from the newest); [] past the oldest.
     virtual QCoro::Task<ImResultOf<QList<ImMessage>>> getC2CHistoryMessageList(
         const QString &userID, int count, const std::optional<QString> &lastMsgID) = 0;
@@ -169,6 +173,9 @@ public:
     virtual QCoro::Task<ImResultOf<ImMessage>> insertGroupMessageToLocalStorage(const ImMessage &created,
                                                                                 const QString &groupID,
                                                                                 const QString &sender) = 0;
+    // The same for a message built by the client (message_builder.h), in one request.
+    virtual QCoro::Task<ImResultOf<ImMessage>> insertNewGroupMessageToLocalStorage(const ImMessage &built,
+                                                                                   const QString &groupID) = 0;
     // `conversationID` none = every conversation.
     virtual QCoro::Task<ImResultOf<ImMessageSearchResult>> searchLocalMessages(
         const QStringList &keywords, const QList<int> &messageTypes,

@@ -89,6 +89,7 @@ public:
                                                            const QString &compatibleText) override;
 
     QCoro::Task<ImResultOf<ImMessage>> sendMessage(const ImMessage &created, const ImSendOptions &options) override;
+    QCoro::Task<ImResultOf<ImMessage>> sendNewMessage(const ImMessage &built, const ImSendOptions &options) override;
     QCoro::Task<ImResultOf<QList<ImMessage>>> getC2CHistoryMessageList(
         const QString &userID, int count, const std::optional<QString> &lastMsgID) override;
     QCoro::Task<ImResultOf<QList<ImMessage>>> getGroupHistoryMessageList(
@@ -106,6 +107,8 @@ public:
     QCoro::Task<ImResultOf<ImMessage>> insertGroupMessageToLocalStorage(const ImMessage &created,
                                                                         const QString &groupID,
                                                                         const QString &sender) override;
+    QCoro::Task<ImResultOf<ImMessage>> insertNewGroupMessageToLocalStorage(const ImMessage &built,
+                                                                           const QString &groupID) override;
     QCoro::Task<ImResultOf<ImMessageSearchResult>> searchLocalMessages(
         const QStringList &keywords, const QList<int> &messageTypes,
         const std::optional<QString> &conversationID) override;
@@ -183,6 +186,8 @@ private:
     QCoro::Task<ImResultOf<QList<Item>>> _callForUserBatches(QString op, QStringList userIDs);
     // Creates a message from a local file: the file travels in the request.
     QCoro::Task<ImResultOf<ImMessage>> _createFromFile(QString op, QJsonObject args, QStringList paths);
+    // What the service reads of a message built by the client.
+    static QJsonObject _builtMessageJson(const ImMessage &built);
 
     void _createSocket();
     void _open();

@@ -239,6 +239,29 @@ QCoro::Task<ImResultOf<ImMessage>> RemoteImSdk::sendMessage(const ImMessage &cre
     return _callFor<ImMessage>(u"sendMessage"_s, std::move(args), asRecord<ImMessage>);
 }
 
+QJsonObject RemoteImSdk::_builtMessageJson(const ImMessage &built)
+{
+    // Only what the service reads of a built message travels: its ID, sender,
+    // kind, element and mentions.
+    QJsonObject message{{u"msgID"_s, built.msgID},
+                        {u"sender"_s, built.sender},
+                        {u"elemType"_s, built.elemType},
+                        {u"groupAtUserList"_s, ids(built.groupAtUserList)}};
+    if (built.textElem)
+        message.insert(u"textElem"_s, jsonrecord::write(*built.textElem));
+    if (built.customElem)
+        message.insert(u"customElem"_s, jsonrecord::write(*built.customElem));
+    return message;
+}
+
+QCoro::Task<ImResultOf<ImMessage>> RemoteImSdk::sendNewMessage(const ImMessage &built, const ImSendOptions &options)
+{
+    QJsonObject args = options.toJson();
+    args.insert(u"built"_s, true);
+    args.insert(u"message"_s, _builtMessageJson(built));
+    return _callFor<ImMessage>(u"sendMessage"_s, std::move(args), asRecord<ImMessage>);
+}
+
 QCoro::Task<ImResultOf<QList<ImMessage>>> RemoteImSdk::getC2CHistoryMessageList(
     const QString &userID, int count, const std::optional<QString> &lastMsgID)
 {
@@ -313,6 +336,15 @@ QCoro::Task<ImResultOf<ImMessage>> RemoteImSdk::insertGroupMessageToLocalStorage
     return _callFor<ImMessage>(
         u"insertGroupMessageToLocalStorage"_s,
         {{u"message"_s, created.toJson()}, {u"groupID"_s, groupID}, {u"sender"_s, sender}}, asRecord<ImMessage>);
+}
+
+QCoro::Task<ImResultOf<ImMessage>> RemoteImSdk::insertNewGroupMessageToLocalStorage(const ImMessage &built,
+                                                                                    const QString &groupID)
+{
+    return _callFor<ImMessage>(u"insertGroupMessageToLocalStorage"_s,
+                               {{u"built"_s, true}, {u"message"_s, _builtMessageJson(built)}, {u"groupID"_s, groupID},
+                                {u"sender"_s, built.sender}},
+                               asRecord<ImMessage>);
 }
 
 QCoro::Task<ImResultOf<ImMessageSearchResult>> RemoteImSdk::searchLocalMessages(

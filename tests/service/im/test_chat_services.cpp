@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <vector>
+
 using namespace zelko;
 using namespace Qt::Literals::StringLiterals;
 
@@ -253,6 +255,56 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rowOf(*b, id)->conversation.unreadCount, 0, kWaitMs);
         QVERIFY(rowOf(*b, id)->conversation.groupAtInfoList.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(textOf(topRow(*b)), u"plain"_s, kWaitMs);
+    }
+
+    void burstIntoTheOpenChatEndsRead_data()
+    {
+        QTest::addColumn<bool>("inGroup");
+        QTest::newRow("one-to-one") << false;
+        QTest::newRow("group") << true;
+    }
+
+    // Every message into the open chat asks to clear its unread count; asked
+    // for while a clear is running, one more follows it, so the count ends
+    // at 0 on both sides whatever the timing.
+    void burstIntoTheOpenChatEndsRead()
+    {
+        QFETCH(bool, inGroup);
+        auto a = signIn(alice);
+        auto b = signIn(bob);
+        QVERIFY(a && b);
+        const QString group = inGroup ? createGroup(*a, {bob}) : QString();
+        QVERIFY(!inGroup || !group.isEmpty());
+        const QString id = inGroup ? u"group_"_s + group : u"c2c_"_s + alice;
+        if (inGroup) {
+            ImGroupInfo info;
+            info.groupID = group;
+            b->sessions->startChatSession(std::nullopt, info);
+        } else {
+            b->sessions->startChatSession(userInfo(alice), std::nullopt);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(b->messages->lastMessageProvider().value() || b->messages->noMoreHistory(), kWaitMs);
+        QCOMPARE(b->current.value()->conversationID, id);
+
+        // Every send starts before the first answer is back.
+        constexpr int kBurst = 30;
+        std::vector<QCoro::Task<bool>> sends;
+        for (int i = 0; i < kBurst; ++i)
+            sends.push_back(a->messages->sendTextMessage(u"burst %1"_s.arg(i), {}, group, inGroup ? QString() : bob));
+        for (QCoro::Task<bool> &send : sends)
+            QVERIFY(QCoro::waitFor(std::move(send)));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(topRow(*b)), u"burst %1"_s.arg(kBurst - 1), kWaitMs);
+
+        const auto serviceUnread = [&] {
+            const auto page = QCoro::waitFor(b->sdk.getConversationList(u"0"_s, 100));
+            for (const ImConversation &c : page.data.conversationList) {
+                if (c.conversationID == id)
+                    return c.unreadCount;
+            }
+            return -1;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(serviceUnread(), 0, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(*b, id) && rowOf(*b, id)->conversation.unreadCount == 0, kWaitMs);
     }
 
     void typingIsShownNotListed()
