@@ -127,13 +127,13 @@ private:
     std::function<TimMessageService &()> m_messages;
     Options m_options;
 
-    SessionRows m_rows;
+    SessionListNotifier m_sessionList;
+    SessionRows m_rows{m_sessionList};
     QList<ImConversation> m_raw;
     int m_loadGeneration = 0;   // bumped by every reset and list load
     QTimer m_searchPause;     // the pause after the last search text
     QString m_pendingSearch; // the text searched when the pause ends
 
-    SessionListNotifier m_sessionList;
     State<QString> m_currentGroupSession;
     State<bool> m_showHideSession{false};
     State<QList<ImConversation>> m_hideSessionList;
