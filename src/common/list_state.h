@@ -6,6 +6,8 @@
 #include <QList>
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -64,15 +66,31 @@ signals:
 // A list holder over rows of type T (see ListSignals). The typed signals go
 // out as each change is made; `publish` then emits `changed()` once when
 // anything changed since the last publication.
+//
+// Rows are held one by one, so that inserting, moving or removing a row
+// shifts pointers, not records (rows are large). Readers of single rows use
+// `size` and `at`; `value` gives the whole list as a QList, made on the first
+// read after a change (a reference to it reads the rows as they were at the
+// last call of `value`).
 template <typename T>
 class ListState : public ListSignals
 {
 public:
     explicit ListState(QObject *parent = nullptr) : ListSignals(parent) {}
 
-    const QList<T> &value() const { return m_rows; }
-    qsizetype size() const { return m_rows.size(); }
-    const T &at(qsizetype index) const { return m_rows.at(index); }
+    const QList<T> &value() const
+    {
+        if (m_stale) {
+            m_value.clear();
+            m_value.reserve(qsizetype(m_rows.size()));
+            for (const auto &row : m_rows)
+                m_value.append(*row);
+            m_stale = false;
+        }
+        return m_value;
+    }
+    qsizetype size() const { return qsizetype(m_rows.size()); }
+    const T &at(qsizetype index) const { return *m_rows[size_t(index)]; }
 
     void insert(qsizetype at, QList<T> rows)
     {
@@ -80,22 +98,16 @@ public:
             return;
         const int count = int(rows.size());
         emit rowsAboutToBeInserted(int(at), count);
-        if (m_rows.isEmpty()) {
-            m_rows = std::move(rows);
-        } else if (at == m_rows.size()) {
-            m_rows.append(std::move(rows));
-        } else {
-            for (qsizetype i = 0; i < count; ++i)
-                m_rows.insert(at + i, std::move(rows[i]));
-        }
-        m_dirty = true;
+        Rows held = heldRows(std::move(rows));
+        m_rows.insert(m_rows.begin() + at, std::make_move_iterator(held.begin()), std::make_move_iterator(held.end()));
+        touched();
         emit rowsInserted(int(at), count);
     }
     void insert(qsizetype at, T row)
     {
         emit rowsAboutToBeInserted(int(at), 1);
-        m_rows.insert(at, std::move(row));
-        m_dirty = true;
+        m_rows.insert(m_rows.begin() + at, std::make_unique<T>(std::move(row)));
+        touched();
         emit rowsInserted(int(at), 1);
     }
 
@@ -104,8 +116,12 @@ public:
         if (from == to)
             return;
         emit rowsAboutToBeMoved(int(from), int(to));
-        m_rows.move(from, to);
-        m_dirty = true;
+        const auto first = m_rows.begin();
+        if (from < to)
+            std::rotate(first + from, first + from + 1, first + to + 1);
+        else
+            std::rotate(first + to, first + from, first + from + 1);
+        touched();
         emit rowsMoved(int(from), int(to));
     }
 
@@ -114,15 +130,15 @@ public:
     template <typename Edit>
     void edit(qsizetype at, RowChanges what, Edit change)
     {
-        change(m_rows[at]);
+        change(*m_rows[size_t(at)]);
         changedRows(at, at, what);
     }
     // Replaces the row at `at` with a row that differs from it; `what` says
     // what a reader sees change (nothing: the value changes without a signal).
     void replace(qsizetype at, T row, RowChanges what)
     {
-        m_rows[at] = std::move(row);
-        m_dirty = true;
+        *m_rows[size_t(at)] = std::move(row);
+        touched();
         changedRows(at, at, what);
     }
     // Edits every row `edit` changes (a callable taking T& and returning
@@ -132,8 +148,8 @@ public:
     void editEach(RowChanges what, Edit change)
     {
         qsizetype first = -1;
-        for (qsizetype i = 0; i < m_rows.size(); ++i) {
-            if (!change(m_rows[i])) {
+        for (qsizetype i = 0; i < size(); ++i) {
+            if (!change(*m_rows[size_t(i)])) {
                 if (first >= 0)
                     changedRows(first, i - 1, what);
                 first = -1;
@@ -143,7 +159,7 @@ public:
                 first = i;
         }
         if (first >= 0)
-            changedRows(first, m_rows.size() - 1, what);
+            changedRows(first, size() - 1, what);
     }
 
     void remove(qsizetype at, qsizetype count = 1)
@@ -151,8 +167,8 @@ public:
         if (count <= 0)
             return;
         emit rowsAboutToBeRemoved(int(at), int(count));
-        m_rows.remove(at, count);
-        m_dirty = true;
+        m_rows.erase(m_rows.begin() + at, m_rows.begin() + at + count);
+        touched();
         emit rowsRemoved(int(at), int(count));
     }
     // Removes every row `drop` (a predicate on T) holds for, one run of
@@ -161,12 +177,12 @@ public:
     template <typename Drop>
     void removeIf(Drop drop)
     {
-        qsizetype end = m_rows.size();
+        qsizetype end = size();
         while (end > 0) {
-            while (end > 0 && !drop(std::as_const(m_rows).at(end - 1)))
+            while (end > 0 && !drop(at(end - 1)))
                 --end;
             qsizetype begin = end;
-            while (begin > 0 && drop(std::as_const(m_rows).at(begin - 1)))
+            while (begin > 0 && drop(at(begin - 1)))
                 --begin;
             remove(begin, end - begin);
             end = begin;
@@ -176,11 +192,14 @@ public:
     // Replaces every row (no signal when the rows are the same).
     void reset(QList<T> rows)
     {
-        if (rows == m_rows)
+        const bool same = qsizetype(rows.size()) == size()
+            && std::equal(rows.cbegin(), rows.cend(), m_rows.cbegin(),
+                          [](const T &row, const std::unique_ptr<T> &held) { return row == *held; });
+        if (same)
             return;
         emit listAboutToBeReset();
-        m_rows = std::move(rows);
-        m_dirty = true;
+        m_rows = heldRows(std::move(rows));
+        touched();
         emit listReset();
     }
 
@@ -197,35 +216,35 @@ public:
         for (qsizetype i = 0; i < n; ++i)
             order[size_t(i)] = i;
         std::stable_sort(order.begin(), order.end(),
-                         [&](qsizetype a, qsizetype b) { return less(m_rows.at(first + a), m_rows.at(first + b)); });
+                         [&](qsizetype a, qsizetype b) { return less(at(first + a), at(first + b)); });
         std::vector<qsizetype> rank(static_cast<size_t>(n)); // current offset -> sorted position
         for (qsizetype p = 0; p < n; ++p)
             rank[size_t(order[size_t(p)])] = p;
         const std::vector<bool> stays = longestIncreasingRun(rank);
-        // `at[o]`: the current offset of the row that was at offset o.
-        std::vector<qsizetype> at(static_cast<size_t>(n));
+        // `offset[o]`: the current offset of the row that was at offset o.
+        std::vector<qsizetype> offset(static_cast<size_t>(n));
         for (qsizetype i = 0; i < n; ++i)
-            at[size_t(i)] = i;
+            offset[size_t(i)] = i;
         for (qsizetype p = 0; p < n; ++p) {
             const qsizetype o = order[size_t(p)];
             if (stays[size_t(o)])
                 continue;
-            const qsizetype from = at[size_t(o)];
+            const qsizetype from = offset[size_t(o)];
             qsizetype to = 0;
             if (p > 0) {
-                const qsizetype before = at[size_t(order[size_t(p - 1)])];
+                const qsizetype before = offset[size_t(order[size_t(p - 1)])];
                 to = before < from ? before + 1 : before;
             }
             if (from == to)
                 continue;
             move(first + from, first + to);
-            for (qsizetype &offset : at) {
-                if (from < to && offset > from && offset <= to)
-                    --offset;
-                else if (to < from && offset >= to && offset < from)
-                    ++offset;
+            for (qsizetype &current : offset) {
+                if (from < to && current > from && current <= to)
+                    --current;
+                else if (to < from && current >= to && current < from)
+                    ++current;
             }
-            at[size_t(o)] = to;
+            offset[size_t(o)] = to;
         }
     }
 
@@ -239,11 +258,28 @@ public:
     }
 
 private:
+    using Rows = std::vector<std::unique_ptr<T>>;
+
+    static Rows heldRows(QList<T> rows)
+    {
+        Rows held;
+        held.reserve(size_t(rows.size()));
+        for (T &row : rows)
+            held.push_back(std::make_unique<T>(std::move(row)));
+        return held;
+    }
+
+    void touched()
+    {
+        m_dirty = true;
+        m_stale = true;
+    }
+
     void changedRows(qsizetype first, qsizetype last, RowChanges what)
     {
         if (!what)
             return;
-        m_dirty = true;
+        touched();
         emit rowsChanged(int(first), int(last), what);
     }
 
@@ -269,8 +305,10 @@ private:
         return marked;
     }
 
-    QList<T> m_rows;
-    bool m_dirty = false;
+    Rows m_rows;
+    bool m_dirty = false;            // changed since the last publication
+    mutable QList<T> m_value;        // the rows as a list, as of the last `value`
+    mutable bool m_stale = false;    // m_value is older than the rows
 };
 
 } // namespace zelko

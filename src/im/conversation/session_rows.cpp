@@ -57,10 +57,9 @@ RowChanges changesBetween(const ZelkoConversation &before, const ZelkoConversati
 
 void SessionListNotifier::buildSessionList(QList<ZelkoConversation> rows)
 {
-    const bool sameRows = rows.size() == size()
-        && std::equal(rows.cbegin(), rows.cend(), value().cbegin(), [](const auto &a, const auto &b) {
-               return a.conversation.conversationID == b.conversation.conversationID;
-           });
+    bool sameRows = rows.size() == size();
+    for (qsizetype i = 0; sameRows && i < rows.size(); ++i)
+        sameRows = rows.at(i).conversation.conversationID == at(i).conversation.conversationID;
     if (!sameRows) {
         reset(std::move(rows));
     } else {
@@ -99,16 +98,6 @@ void refreshFolderHead(ZelkoConversation &folder)
 }
 
 } // namespace
-
-std::span<const ZelkoConversation> SessionRows::pinned() const
-{
-    return {rows().constData(), size_t(m_pinned)};
-}
-
-std::span<const ZelkoConversation> SessionRows::other() const
-{
-    return {rows().constData() + m_pinned, size_t(rows().size() - m_pinned)};
-}
 
 void SessionRows::clear()
 {
@@ -152,7 +141,7 @@ qsizetype SessionRows::sortedIndex(const ZelkoConversation &row, qsizetype first
     while (low < high) {
         const qsizetype middle = low + (high - low) / 2;
         const qsizetype index = skip >= 0 && middle >= skip ? middle + 1 : middle;
-        if (rowKey(rows().at(index)) > key)
+        if (rowKey(m_list.at(index)) > key)
             low = middle + 1;
         else
             high = middle;
@@ -172,8 +161,8 @@ void SessionRows::put(ZelkoConversation row, Where where)
     const QString id = row.conversation.conversationID;
     // The row showing it now (the first, when somehow there are more).
     qsizetype existing = -1;
-    for (qsizetype i = rows().size() - 1; i >= 0; --i) {
-        if (rows().at(i).conversation.conversationID != id)
+    for (qsizetype i = m_list.size() - 1; i >= 0; --i) {
+        if (m_list.at(i).conversation.conversationID != id)
             continue;
         if (existing >= 0)
             removeAt(existing);
@@ -187,22 +176,22 @@ void SessionRows::put(ZelkoConversation row, Where where)
         if (where == Where::Pinned)
             at = sortedIndex(row, 0, m_pinned++, -1);
         else if (!onTop)
-            at = sortedIndex(row, m_pinned, rows().size(), -1);
+            at = sortedIndex(row, m_pinned, m_list.size(), -1);
         m_list.insert(at, std::move(row));
         return;
     }
-    if (!(rows().at(existing) == row)) {
-        const RowChanges what = changesBetween(rows().at(existing), row);
+    if (!(m_list.at(existing) == row)) {
+        const RowChanges what = changesBetween(m_list.at(existing), row);
         m_list.replace(existing, std::move(row), what);
     }
     // Its place in the list without it.
     const qsizetype pinnedWithout = m_pinned - (existing < m_pinned ? 1 : 0);
-    const ZelkoConversation &moving = rows().at(existing);
+    const ZelkoConversation &moving = m_list.at(existing);
     qsizetype to = pinnedWithout;
     if (where == Where::Pinned)
         to = sortedIndex(moving, 0, pinnedWithout, existing);
     else if (!onTop)
-        to = sortedIndex(moving, pinnedWithout, rows().size() - 1, existing);
+        to = sortedIndex(moving, pinnedWithout, m_list.size() - 1, existing);
     m_pinned = pinnedWithout + (where == Where::Pinned ? 1 : 0);
     m_list.move(existing, to);
 }
@@ -230,18 +219,17 @@ void SessionRows::putOnTop(ZelkoConversation row)
 
 void SessionRows::removeEverywhere(const QString &conversationID)
 {
-    for (qsizetype i = rows().size() - 1; i >= 0; --i) {
-        if (rows().at(i).conversation.conversationID == conversationID)
+    for (qsizetype i = m_list.size() - 1; i >= 0; --i) {
+        if (m_list.at(i).conversation.conversationID == conversationID)
             removeAt(i);
     }
 }
 
 int SessionRows::folderIndex(const QString &name) const
 {
-    const std::span<const ZelkoConversation> rows = other();
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].folderName == name)
-            return int(i);
+    for (qsizetype i = m_pinned; i < m_list.size(); ++i) {
+        if (m_list.at(i).folderName == name)
+            return int(i - m_pinned);
     }
     return -1;
 }
@@ -249,10 +237,9 @@ int SessionRows::folderIndex(const QString &name) const
 QList<int> SessionRows::folderIndexes(const QString &name) const
 {
     QList<int> indexes;
-    const std::span<const ZelkoConversation> rows = other();
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].folderName == name)
-            indexes.append(int(i));
+    for (qsizetype i = m_pinned; i < m_list.size(); ++i) {
+        if (m_list.at(i).folderName == name)
+            indexes.append(int(i - m_pinned));
     }
     return indexes;
 }
@@ -260,11 +247,11 @@ QList<int> SessionRows::folderIndexes(const QString &name) const
 void SessionRows::editOther(int index, const std::function<void(ZelkoConversation &)> &edit)
 {
     const qsizetype at = m_pinned + index;
-    ZelkoConversation row = rows().at(at);
+    ZelkoConversation row = m_list.at(at);
     edit(row);
-    if (row == rows().at(at))
+    if (row == m_list.at(at))
         return;
-    const RowChanges what = changesBetween(rows().at(at), row);
+    const RowChanges what = changesBetween(m_list.at(at), row);
     m_list.replace(at, std::move(row), what);
 }
 
@@ -298,7 +285,7 @@ int SessionRows::resortOther(int index)
     if (m_otherUnsorted)
         return index; // sortBoth puts it in place
     const qsizetype at = m_pinned + index;
-    const qsizetype to = sortedIndex(rows().at(at), m_pinned, rows().size() - 1, at);
+    const qsizetype to = sortedIndex(m_list.at(at), m_pinned, m_list.size() - 1, at);
     m_list.move(at, to);
     return int(to - m_pinned);
 }
@@ -307,14 +294,15 @@ void SessionRows::sortBoth()
 {
     // The pinned rows only ever take rows in their sorted place.
     if (m_otherUnsorted) {
-        m_list.sortRange(m_pinned, rows().size(), moreRecent);
+        m_list.sortRange(m_pinned, m_list.size(), moreRecent);
         m_otherUnsorted = false;
     }
 }
 
 std::optional<ImConversation> SessionRows::findConversation(const QString &conversationID) const
 {
-    for (const ZelkoConversation &row : rows()) {
+    for (qsizetype i = 0; i < m_list.size(); ++i) {
+        const ZelkoConversation &row = m_list.at(i);
         if (row.conversation.conversationID == conversationID)
             return row.conversation;
         if (!row.members)

@@ -9,7 +9,6 @@
 
 #include <functional>
 #include <optional>
-#include <span>
 
 namespace zelko {
 
@@ -39,10 +38,10 @@ class SessionRows
 public:
     explicit SessionRows(SessionListNotifier &list) : m_list(list) {}
 
-    // Pinned rows followed by the other rows.
-    const QList<ZelkoConversation> &rows() const { return m_list.value(); }
-    std::span<const ZelkoConversation> pinned() const;
-    std::span<const ZelkoConversation> other() const;
+    // Pinned rows (the first `pinnedCount`) followed by the other rows.
+    qsizetype size() const { return m_list.size(); }
+    const ZelkoConversation &at(qsizetype index) const { return m_list.at(index); }
+    qsizetype pinnedCount() const { return m_pinned; }
 
     void clear();
     // Replaces every row (sorting both parts).
@@ -67,7 +66,7 @@ public:
     int folderIndex(const QString &name) const;
     // Every index in the other rows of folder rows named `name`.
     QList<int> folderIndexes(const QString &name) const;
-    const ZelkoConversation &otherAt(int index) const { return rows().at(m_pinned + index); }
+    const ZelkoConversation &otherAt(int index) const { return m_list.at(m_pinned + index); }
     // Changes the other row at `index` with `edit`; publishes what it changed.
     void editOther(int index, const std::function<void(ZelkoConversation &)> &edit);
     // Changes every folder row named `name` with `edit` and moves each to its

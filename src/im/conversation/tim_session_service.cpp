@@ -223,12 +223,13 @@ void TimSessionService::onInsertConversation(const ImConversation &conversation)
 {
     const QString &id = conversation.conversationID;
     std::optional<ImConversation> taken;
-    for (const ZelkoConversation &row : m_rows.pinned()) {
-        if (row.conversation.conversationID == id)
-            taken = row.conversation; // the last such row
+    for (qsizetype i = 0; i < m_rows.pinnedCount(); ++i) {
+        if (m_rows.at(i).conversation.conversationID == id)
+            taken = m_rows.at(i).conversation; // the last such row
     }
     if (!taken) {
-        for (const ZelkoConversation &row : m_rows.other()) {
+        for (qsizetype i = m_rows.pinnedCount(); i < m_rows.size(); ++i) {
+            const ZelkoConversation &row = m_rows.at(i);
             if ((!row.members || row.members->isEmpty()) && row.conversation.conversationID == id) {
                 taken = row.conversation;
                 break;

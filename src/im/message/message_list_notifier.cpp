@@ -52,7 +52,7 @@ void MessageListNotifier::initMessageList(const std::optional<QList<ImMessage>> 
     QList<MessageData> rows = buildPage(*messages, true);
     // The first rows of a list arrive as inserted, a list emptied as removed,
     // another conversation's rows replace the list.
-    if (value().isEmpty())
+    if (size() == 0)
         insert(0, std::move(rows));
     else if (rows.isEmpty())
         remove(0, size());
@@ -111,13 +111,12 @@ void MessageListNotifier::deleteMessage(const std::optional<MessageData> &row)
 {
     if (row) {
         const bool hasId = !row->message.msgID.isEmpty();
-        const QList<MessageData> &rows = value();
-        const auto it = std::find_if(rows.cbegin(), rows.cend(), [&](const MessageData &r) {
-            return hasId ? r.message.msgID == row->message.msgID : r == *row;
-        });
-        if (it == rows.cend())
+        qsizetype found = 0;
+        while (found < size() && !(hasId ? at(found).message.msgID == row->message.msgID : at(found) == *row))
+            ++found;
+        if (found == size())
             return;
-        remove(it - rows.cbegin());
+        remove(found);
     } else {
         removeIf([](const MessageData &r) { return r.isSelected; });
     }

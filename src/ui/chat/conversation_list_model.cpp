@@ -48,28 +48,21 @@ ConversationListModel::ConversationListModel(std::function<QString(const ImConve
 {
 }
 
-const QList<ZelkoConversation> &ConversationListModel::rows() const
-{
-    static const QList<ZelkoConversation> none;
-    return m_source ? m_source->value() : none;
-}
-
 const ZelkoConversation &ConversationListModel::rowAt(int row) const
 {
-    return rows().at(row);
+    return m_source->at(row);
 }
 
 int ConversationListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(rows().size());
+    return parent.isValid() || !m_source ? 0 : int(m_source->size());
 }
 
 int ConversationListModel::rowOf(const QString &conversationID) const
 {
-    const QList<ZelkoConversation> &all = rows();
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        if (all.at(i).conversation.conversationID == conversationID)
-            return int(i);
+    for (int i = 0; i < rowCount(); ++i) {
+        if (m_source->at(i).conversation.conversationID == conversationID)
+            return i;
     }
     return -1;
 }

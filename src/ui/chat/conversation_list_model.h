@@ -60,7 +60,6 @@ public:
 
     // Shows the rows of `rows` (which outlives the model) from now on.
     void setSource(const SessionListNotifier &rows);
-    const QList<ZelkoConversation> &rows() const;
     // The roles a change of `what` touches.
     static QList<int> rolesOf(RowChanges what);
     // The row index of a conversation ID, or -1.
