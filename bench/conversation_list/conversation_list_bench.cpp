@@ -71,11 +71,12 @@ ImConversation conversation(int i, qint64 timestamp, int unread)
     return c;
 }
 
-QList<ZelkoConversation> rows(qint64 base)
+// Rows `first`.. of the list, `count` of them, most recent first.
+QList<ZelkoConversation> rowsOf(qint64 base, int first = 0, int count = kCount)
 {
     QList<ZelkoConversation> list;
-    list.reserve(kCount);
-    for (int i = 0; i < kCount; ++i) {
+    list.reserve(count);
+    for (int i = first; i < first + count; ++i) {
         ZelkoConversation row;
         row.conversation = conversation(i, base - i, i % 7);
         list.append(row);
@@ -134,6 +135,14 @@ struct Screen
 struct Shown
 {
     explicit Shown(QList<ZelkoConversation> list) { rows.assign({}, std::move(list)); }
+    // The rows of `rowsOf(base)`, given to the holder a few at a time (as
+    // built, in order), so that no second copy of them all is ever made.
+    explicit Shown(qint64 base)
+    {
+        constexpr int kStep = 500;
+        for (int first = 0; first < kCount; first += kStep)
+            list.insert(list.size(), rowsOf(base, first, std::min(kStep, kCount - first)));
+    }
     SessionListNotifier list;
     SessionRows rows{list};
 };
@@ -167,13 +176,13 @@ int main(int argc, char **argv)
         QListView warmView;
         plainSetup(warmView, warmModel);
         paintNow(warmView);
-        Shown few(rows(1'700'000'000).mid(0, 100));
+        Shown few(rowsOf(1'700'000'000).mid(0, 100));
         Screen warm = buildScreen(avatars, few.list);
     }
 
     // Memory: the rows as published, then the model and the view over them.
     const qint64 before = residentBytes();
-    auto shown = std::make_unique<Shown>(rows(1'700'000'000));
+    auto shown = std::make_unique<Shown>(1'700'000'000);
     const qint64 withRows = residentBytes();
     Screen screen = buildScreen(avatars, shown->list);
     const qint64 withScreen = residentBytes();
