@@ -6,10 +6,11 @@
 //
 // - first paint: building the model and its view, showing it (240 x 700)
 //   and painting its first frame;
-// - one row update with a re-sort: a new list in which one conversation
-//   received a message (new summary, time and unread count) and moved to the
-//   top is applied to the model, and the view repaints; the baseline sets the
-//   row's text and moves it to the top, then repaints.
+// - one row update with a re-sort: one conversation received a message (new
+//   summary, time and unread count): the conversation list's rows change its
+//   row and move it to the top, which the model passes on to the view, and
+//   the view repaints; the baseline sets the row's text and moves it to the
+//   top, then repaints.
 //
 // Each is timed in alternating rounds; the ratio is the median of the
 // per-round ratios. Also prints the memory per conversation (resident size
@@ -18,6 +19,7 @@
 // ("conversation list ratio: 1.23"); the goal is at most 3 on time and under
 // 2 KB per conversation. QT_QPA_PLATFORM defaults to "offscreen".
 
+#include "im/conversation/session_rows.h"
 #include "im/records/conversation_rows.h"
 #include "platform/file_cache.h"
 #include "ui/conversations/conversation_list_model.h"
@@ -69,11 +71,12 @@ ImConversation conversation(int i, qint64 timestamp, int unread)
     return c;
 }
 
-QList<ZelkoConversation> rows(qint64 base)
+// Rows `first`.. of the list, `count` of them, most recent first.
+QList<ZelkoConversation> rowsOf(qint64 base, int first = 0, int count = kCount)
 {
     QList<ZelkoConversation> list;
-    list.reserve(kCount);
-    for (int i = 0; i < kCount; ++i) {
+    list.reserve(count);
+    for (int i = first; i < first + count; ++i) {
         ZelkoConversation row;
         row.conversation = conversation(i, base - i, i % 7);
         list.append(row);
@@ -128,11 +131,27 @@ struct Screen
     std::unique_ptr<ConversationListView> view;
 };
 
-Screen buildScreen(AvatarCache &avatars, const QList<ZelkoConversation> &list)
+// The conversation list's rows in their holder, as the conversation service keeps them.
+struct Shown
+{
+    explicit Shown(QList<ZelkoConversation> list) { rows.assign({}, std::move(list)); }
+    // The rows of `rowsOf(base)`, given to the holder a few at a time (as
+    // built, in order), so that no second copy of them all is ever made.
+    explicit Shown(qint64 base)
+    {
+        constexpr int kStep = 500;
+        for (int first = 0; first < kCount; first += kStep)
+            list.insert(list.size(), rowsOf(base, first, std::min(kStep, kCount - first)));
+    }
+    SessionListNotifier list;
+    SessionRows rows{list};
+};
+
+Screen buildScreen(AvatarCache &avatars, const SessionListNotifier &list)
 {
     Screen screen;
     screen.model = std::make_unique<ConversationListModel>([](const ImConversation &c) { return c.showName; });
-    screen.model->setRows(list);
+    screen.model->setSource(list);
     screen.view = std::make_unique<ConversationListView>(*screen.model, avatars);
     screen.view->setDragAndDrop(true);
     paintNow(*screen.view);
@@ -157,14 +176,15 @@ int main(int argc, char **argv)
         QListView warmView;
         plainSetup(warmView, warmModel);
         paintNow(warmView);
-        Screen warm = buildScreen(avatars, rows(1'700'000'000).mid(0, 100));
+        Shown few(rowsOf(1'700'000'000).mid(0, 100));
+        Screen warm = buildScreen(avatars, few.list);
     }
 
     // Memory: the rows as published, then the model and the view over them.
     const qint64 before = residentBytes();
-    auto shown = std::make_unique<QList<ZelkoConversation>>(rows(1'700'000'000));
+    auto shown = std::make_unique<Shown>(1'700'000'000);
     const qint64 withRows = residentBytes();
-    Screen screen = buildScreen(avatars, *shown);
+    Screen screen = buildScreen(avatars, shown->list);
     const qint64 withScreen = residentBytes();
 
     // First paint.
@@ -174,7 +194,7 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         {
-            Screen fresh = buildScreen(avatars, *shown);
+            Screen fresh = buildScreen(avatars, shown->list);
             const double ms = double(timer.nsecsElapsed()) / 1e6;
             paintMs.append(ms);
         }
@@ -197,20 +217,21 @@ int main(int argc, char **argv)
     paintNow(baseView);
     QList<double> updateRatios, updateUs, baseUpdateUs;
     qint64 clock = 1'800'000'000;
-    QList<ZelkoConversation> current = *shown;
     for (int round = 0; round < kUpdateRounds; ++round) {
         const int from = kCount / 2 + round;
-        QList<ZelkoConversation> next = current;
-        ZelkoConversation moved = next.takeAt(from);
-        moved.conversation = conversation(from, ++clock, moved.conversation.unreadCount + 1);
-        next.prepend(moved);
+        ZelkoConversation moved = shown->list.at(from);
+        ImConversation &c = moved.conversation;
+        c.unreadCount += 1;
+        c.lastMessage->timestamp = ++clock;
+        c.lastMessage->msgID = QStringLiteral("msg-%1").arg(clock);
+        c.lastMessage->textElem = ImTextElem{QStringLiteral("今天下午三点开会 %1").arg(clock)};
 
         QElapsedTimer timer;
         timer.start();
-        screen.model->setRows(next);
+        shown->rows.place(std::move(moved));
+        shown->list.publish();
         screen.view->viewport()->repaint();
         updateUs.append(double(timer.nsecsElapsed()) / 1e3);
-        current = next;
 
         timer.restart();
         baseModel.setData(baseModel.index(from), QStringLiteral("用户 %1 新消息").arg(from));

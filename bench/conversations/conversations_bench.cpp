@@ -1,10 +1,11 @@
 // The conversation list under "conversations changed" events: a list of N
 // conversations receives 1,000 events of one conversation each (a new last
-// message, so the row moves to the top). Prints the cost per event as a ratio
-// to copying the whole list once in the same run (the floor of publishing a
-// new list value: the copy replaces the previous value, which is released),
-// for N = 10,000, and as its last line that ratio ("conversations ratio:
-// 1.23"); the goal is at most 3. The ratio is the median over rounds that each
+// message, so the row moves to the top), each published as the change it
+// makes (the row changed and moved). Prints the cost per event as a ratio to
+// copying the whole list once in the same run (what publishing a new list
+// value would cost at the least: the copy replaces the previous value, which
+// is released), for N = 10,000, and as its last line that ratio
+// ("conversations ratio: 1.23"); the goal is at most 3. The ratio is the median over rounds that each
 // time 1,000 events and then their baseline. N = 1,000 prints its costs only,
 // so that growth with the list's length is visible.
 
@@ -84,7 +85,9 @@ Figures measure(int size)
     QList<double> copyCosts;
     QList<double> bareCopyCosts;
     QList<double> ratios;
-    QList<ZelkoConversation> published = sessions.sessionListProvider().value();
+    // A copy of its own: sharing the holder's rows would make its next change copy them.
+    const QList<ZelkoConversation> &held = sessions.sessionListProvider().value();
+    QList<ZelkoConversation> published(held.cbegin(), held.cend());
     // Rounds of events, each followed by its baseline, so that the machine's
     // drift between rounds cancels out in the ratio.
     for (int round = 0; round < kRounds; ++round) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/state.h"
+#include "common/list_state.h"
 #include "im/records/conversation_rows.h"
 
 #include <QList>
@@ -8,15 +8,22 @@
 namespace zelko {
 
 // `sessionListProvider`: the conversation list as shown (pinned rows first).
-class SessionListNotifier : public State<QList<ZelkoConversation>>
+// The conversation service changes it row by row (SessionRows) and each
+// change goes out typed (see ListSignals); the folder panel's list is given
+// whole.
+class SessionListNotifier : public ListState<ZelkoConversation>
 {
     Q_OBJECT
 public:
-    using State::State;
+    using ListState::ListState;
 
-    // Publishes the given list. (Online statuses are taken over by
-    // TimSessionService::updateStatus, which keeps them in its rows too.)
-    void buildSessionList(QList<ZelkoConversation> rows) { set(std::move(rows)); }
+    // Publishes the given list: when it shows the same conversations in the
+    // same order, as the rows that differ (with what differs); otherwise as
+    // a reset.
+    void buildSessionList(QList<ZelkoConversation> rows);
 };
+
+// What differs between two rows of the conversation list.
+RowChanges changesBetween(const ZelkoConversation &before, const ZelkoConversation &after);
 
 } // namespace zelko

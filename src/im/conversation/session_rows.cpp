@@ -25,6 +25,54 @@ void sortByRecency(QList<ImConversation> &conversations)
                      });
 }
 
+RowChanges changesBetween(const ZelkoConversation &before, const ZelkoConversation &after)
+{
+    const ImConversation &a = before.conversation;
+    const ImConversation &b = after.conversation;
+    RowChanges what;
+    if (a.conversationID != b.conversationID)
+        what |= RowAspect::Identity;
+    // A group's name may be the local remark kept under its group ID.
+    if (a.showName != b.showName || a.groupID != b.groupID)
+        what |= RowAspect::Name;
+    if (a.lastMessage != b.lastMessage || a.customData != b.customData)
+        what |= RowAspect::Summary;
+    if (a.unreadCount != b.unreadCount)
+        what |= RowAspect::Unread;
+    if (a.groupAtInfoList != b.groupAtInfoList)
+        what |= RowAspect::Mention;
+    if (a.recvOpt != b.recvOpt)
+        what |= RowAspect::Muted;
+    if (a.isPinned != b.isPinned)
+        what |= RowAspect::Pinned;
+    if (before.onlineStatus != after.onlineStatus)
+        what |= RowAspect::Status;
+    if (a.faceUrl != b.faceUrl)
+        what |= RowAspect::Avatar;
+    if (before.members != after.members || before.latestMemberName != after.latestMemberName
+        || before.folderName != after.folderName)
+        what |= RowAspect::Members;
+    return what;
+}
+
+void SessionListNotifier::buildSessionList(QList<ZelkoConversation> rows)
+{
+    bool sameRows = rows.size() == size();
+    for (qsizetype i = 0; sameRows && i < rows.size(); ++i)
+        sameRows = rows.at(i).conversation.conversationID == at(i).conversation.conversationID;
+    if (!sameRows) {
+        reset(std::move(rows));
+    } else {
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (!(rows.at(i) == at(i))) {
+                const RowChanges what = changesBetween(at(i), rows.at(i));
+                replace(i, std::move(rows[i]), what);
+            }
+        }
+    }
+    publish();
+}
+
 namespace {
 
 qint64 rowKey(const ZelkoConversation &row)
@@ -32,29 +80,9 @@ qint64 rowKey(const ZelkoConversation &row)
     return sessionOrderKey(row.conversation);
 }
 
-qint64 rowKey(const std::unique_ptr<ZelkoConversation> &row)
+bool moreRecent(const ZelkoConversation &a, const ZelkoConversation &b)
 {
-    return rowKey(*row);
-}
-
-void stableSortRows(SessionRows::Rows &rows)
-{
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const auto &a, const auto &b) { return rowKey(a) > rowKey(b); });
-}
-
-void removeRows(SessionRows::Rows &rows, const QString &conversationID)
-{
-    std::erase_if(rows, [&](const auto &row) { return row->conversation.conversationID == conversationID; });
-}
-
-SessionRows::Rows heldRows(QList<ZelkoConversation> rows)
-{
-    SessionRows::Rows held;
-    held.reserve(size_t(rows.size()));
-    for (ZelkoConversation &row : rows)
-        held.push_back(std::make_unique<ZelkoConversation>(std::move(row)));
-    return held;
+    return rowKey(a) > rowKey(b);
 }
 
 void refreshFolderHead(ZelkoConversation &folder)
@@ -71,101 +99,137 @@ void refreshFolderHead(ZelkoConversation &folder)
 
 } // namespace
 
-QList<ZelkoConversation> SessionRows::published() const
-{
-    QList<ZelkoConversation> rows;
-    rows.reserve(qsizetype(m_pinned.size() + m_other.size()));
-    for (const auto &row : m_pinned)
-        rows.append(*row);
-    for (const auto &row : m_other)
-        rows.append(*row);
-    return rows;
-}
-
 void SessionRows::clear()
 {
-    m_pinned.clear();
-    m_other.clear();
+    m_pinned = 0;
     m_otherUnsorted = false;
+    m_list.reset({});
 }
 
 void SessionRows::assign(QList<ZelkoConversation> pinned, QList<ZelkoConversation> other)
 {
-    m_pinned = heldRows(std::move(pinned));
-    m_other = heldRows(std::move(other));
-    stableSortRows(m_pinned);
-    stableSortRows(m_other);
+    std::stable_sort(pinned.begin(), pinned.end(), moreRecent);
+    std::stable_sort(other.begin(), other.end(), moreRecent);
+    m_pinned = pinned.size();
     m_otherUnsorted = false;
+    pinned.append(std::move(other));
+    m_list.reset(std::move(pinned));
 }
 
 void SessionRows::updateOnlineStatuses(const QMap<QString, ImUserStatus> &statuses)
 {
-    for (Rows *rows : {&m_pinned, &m_other}) {
-        for (auto &row : *rows) {
-            if (!row->conversation.userID.isEmpty())
-                row->onlineStatus = onlineStatusOf(statuses, row->conversation.userID);
-        }
-    }
+    m_list.editEach(RowAspect::Status, [&](ZelkoConversation &row) {
+        if (row.conversation.userID.isEmpty())
+            return false;
+        const std::optional<int> status = onlineStatusOf(statuses, row.conversation.userID);
+        if (status == row.onlineStatus)
+            return false;
+        row.onlineStatus = status;
+        return true;
+    });
 }
 
-void SessionRows::insertSorted(Rows &rows, ZelkoConversation row)
+qsizetype SessionRows::sortedIndex(const ZelkoConversation &row, qsizetype first, qsizetype last,
+                                   qsizetype skip) const
 {
     // After the more recent rows, before those no more recent: of
     // conversations whose last messages share a second, the one that changed
     // last is on top.
     const qint64 key = rowKey(row);
-    const auto at = std::partition_point(rows.begin(), rows.end(), [key](const auto &r) { return rowKey(r) > key; });
-    rows.insert(at, std::make_unique<ZelkoConversation>(std::move(row)));
+    qsizetype low = first;
+    qsizetype high = last;
+    while (low < high) {
+        const qsizetype middle = low + (high - low) / 2;
+        const qsizetype index = skip >= 0 && middle >= skip ? middle + 1 : middle;
+        if (rowKey(m_list.at(index)) > key)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+void SessionRows::removeAt(qsizetype index)
+{
+    if (index < m_pinned)
+        --m_pinned;
+    m_list.remove(index);
+}
+
+void SessionRows::put(ZelkoConversation row, Where where)
+{
+    const QString id = row.conversation.conversationID;
+    // The row showing it now (the first, when somehow there are more).
+    qsizetype existing = -1;
+    for (qsizetype i = m_list.size() - 1; i >= 0; --i) {
+        if (m_list.at(i).conversation.conversationID != id)
+            continue;
+        if (existing >= 0)
+            removeAt(existing);
+        existing = i;
+    }
+    const bool onTop = where == Where::OnTop || (where == Where::Sorted && m_otherUnsorted);
+    if (where == Where::OnTop)
+        m_otherUnsorted = true;
+    if (existing < 0) {
+        qsizetype at = m_pinned;
+        if (where == Where::Pinned)
+            at = sortedIndex(row, 0, m_pinned++, -1);
+        else if (!onTop)
+            at = sortedIndex(row, m_pinned, m_list.size(), -1);
+        m_list.insert(at, std::move(row));
+        return;
+    }
+    if (!(m_list.at(existing) == row)) {
+        const RowChanges what = changesBetween(m_list.at(existing), row);
+        m_list.replace(existing, std::move(row), what);
+    }
+    // Its place in the list without it.
+    const qsizetype pinnedWithout = m_pinned - (existing < m_pinned ? 1 : 0);
+    const ZelkoConversation &moving = m_list.at(existing);
+    qsizetype to = pinnedWithout;
+    if (where == Where::Pinned)
+        to = sortedIndex(moving, 0, pinnedWithout, existing);
+    else if (!onTop)
+        to = sortedIndex(moving, pinnedWithout, m_list.size() - 1, existing);
+    m_pinned = pinnedWithout + (where == Where::Pinned ? 1 : 0);
+    m_list.move(existing, to);
 }
 
 void SessionRows::place(ZelkoConversation row)
 {
-    if (row.conversation.isPinned)
-        placePinned(std::move(row));
-    else
-        placeOther(std::move(row));
+    const bool pinned = row.conversation.isPinned;
+    put(std::move(row), pinned ? Where::Pinned : Where::Sorted);
 }
 
 void SessionRows::placePinned(ZelkoConversation row)
 {
-    insertSorted(m_pinned, std::move(row));
+    put(std::move(row), Where::Pinned);
 }
 
 void SessionRows::placeOther(ZelkoConversation row)
 {
-    if (m_otherUnsorted) // sorted by sortBoth, which keeps it before its ties
-        m_other.insert(m_other.begin(), std::make_unique<ZelkoConversation>(std::move(row)));
-    else
-        insertSorted(m_other, std::move(row));
+    put(std::move(row), Where::Sorted);
 }
 
 void SessionRows::putOnTop(ZelkoConversation row)
 {
-    m_other.insert(m_other.begin(), std::make_unique<ZelkoConversation>(std::move(row)));
-    m_otherUnsorted = true;
+    put(std::move(row), Where::OnTop);
 }
 
 void SessionRows::removeEverywhere(const QString &conversationID)
 {
-    removeRows(m_pinned, conversationID);
-    removeRows(m_other, conversationID);
-}
-
-void SessionRows::removeFromPinned(const QString &conversationID)
-{
-    removeRows(m_pinned, conversationID);
-}
-
-void SessionRows::removeFromOther(const QString &conversationID)
-{
-    removeRows(m_other, conversationID);
+    for (qsizetype i = m_list.size() - 1; i >= 0; --i) {
+        if (m_list.at(i).conversation.conversationID == conversationID)
+            removeAt(i);
+    }
 }
 
 int SessionRows::folderIndex(const QString &name) const
 {
-    for (size_t i = 0; i < m_other.size(); ++i) {
-        if (m_other[i]->folderName == name)
-            return int(i);
+    for (qsizetype i = m_pinned; i < m_list.size(); ++i) {
+        if (m_list.at(i).folderName == name)
+            return int(i - m_pinned);
     }
     return -1;
 }
@@ -173,50 +237,79 @@ int SessionRows::folderIndex(const QString &name) const
 QList<int> SessionRows::folderIndexes(const QString &name) const
 {
     QList<int> indexes;
-    for (size_t i = 0; i < m_other.size(); ++i) {
-        if (m_other[i]->folderName == name)
-            indexes.append(int(i));
+    for (qsizetype i = m_pinned; i < m_list.size(); ++i) {
+        if (m_list.at(i).folderName == name)
+            indexes.append(int(i - m_pinned));
     }
     return indexes;
 }
 
+void SessionRows::editOther(int index, const std::function<void(ZelkoConversation &)> &edit)
+{
+    const qsizetype at = m_pinned + index;
+    ZelkoConversation row = m_list.at(at);
+    edit(row);
+    if (row == m_list.at(at))
+        return;
+    const RowChanges what = changesBetween(m_list.at(at), row);
+    m_list.replace(at, std::move(row), what);
+}
+
+void SessionRows::editFolders(const QString &name, const std::function<void(ZelkoConversation &)> &edit)
+{
+    QList<int> indexes = folderIndexes(name);
+    for (qsizetype n = 0; n < indexes.size(); ++n) {
+        const int from = indexes.at(n);
+        editOther(from, edit);
+        const int to = resortOther(from);
+        // The folders still to go shift with the move.
+        for (qsizetype m = n + 1; m < indexes.size(); ++m) {
+            int &index = indexes[m];
+            if (from < to && index > from && index <= to)
+                --index;
+            else if (to < from && index >= to && index < from)
+                ++index;
+        }
+    }
+}
+
 ZelkoConversation SessionRows::takeOther(int index)
 {
-    const auto at = m_other.begin() + index;
-    ZelkoConversation row = std::move(**at);
-    m_other.erase(at);
+    ZelkoConversation row = otherAt(index);
+    removeAt(m_pinned + index);
     return row;
 }
 
-void SessionRows::resortOther(int index)
+int SessionRows::resortOther(int index)
 {
     if (m_otherUnsorted)
-        return; // sortBoth puts it in place
-    insertSorted(m_other, takeOther(index));
+        return index; // sortBoth puts it in place
+    const qsizetype at = m_pinned + index;
+    const qsizetype to = sortedIndex(m_list.at(at), m_pinned, m_list.size() - 1, at);
+    m_list.move(at, to);
+    return int(to - m_pinned);
 }
 
 void SessionRows::sortBoth()
 {
     // The pinned rows only ever take rows in their sorted place.
     if (m_otherUnsorted) {
-        stableSortRows(m_other);
+        m_list.sortRange(m_pinned, m_list.size(), moreRecent);
         m_otherUnsorted = false;
     }
 }
 
 std::optional<ImConversation> SessionRows::findConversation(const QString &conversationID) const
 {
-    for (const Rows *rows : {&m_pinned, &m_other}) {
-        for (const auto &held : *rows) {
-            const ZelkoConversation &row = *held;
-            if (row.conversation.conversationID == conversationID)
-                return row.conversation;
-            if (!row.members)
-                continue;
-            for (const ImConversation &member : *row.members) {
-                if (member.conversationID == conversationID)
-                    return member;
-            }
+    for (qsizetype i = 0; i < m_list.size(); ++i) {
+        const ZelkoConversation &row = m_list.at(i);
+        if (row.conversation.conversationID == conversationID)
+            return row.conversation;
+        if (!row.members)
+            continue;
+        for (const ImConversation &member : *row.members) {
+            if (member.conversationID == conversationID)
+                return member;
         }
     }
     return std::nullopt;

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "im/conversation/session_list_notifier.h"
 #include "im/records/conversation_rows.h"
 
 #include <QList>
 #include <QMap>
 #include <QString>
 
-#include <memory>
-#include <vector>
+#include <functional>
+#include <optional>
 
 namespace zelko {
 
@@ -22,24 +23,25 @@ std::optional<int> onlineStatusOf(const QMap<QString, ImUserStatus> &statuses, c
 // Sorts conversations most recent first (stable: ties keep their order).
 void sortByRecency(QList<ImConversation> &conversations);
 
-// The rows of the conversation list: pinned rows, then the other rows (plain
-// conversations and one row per folder), each part most recent first.
+// The rows of the conversation list, kept in the list holder they are shown
+// from: pinned rows, then the other rows (plain conversations and one row
+// per folder), each part most recent first.
 //
-// One conversation event changes one or a few rows, so rows are moved to
-// their place (a binary search in the sorted part) instead of re-sorting the
-// whole list; the parts are re-sorted only after rows were put on top
-// without sorting (a new conversation, a chat just started). Rows are held
-// by pointer, so moving one shifts pointers, not records: an event costs
-// little more than publishing the new list (one copy of every row).
+// One conversation event changes one or a few rows, so each is changed where
+// it is and moved to its place (a binary search in the sorted part), and the
+// holder publishes just that: a row changed (with what changed) and moved,
+// inserted or removed. The other part is re-sorted only after rows were put
+// on top without sorting (a new conversation, a chat just started); the
+// re-sort moves only the rows out of order.
 class SessionRows
 {
 public:
-    using Rows = std::vector<std::unique_ptr<ZelkoConversation>>;
+    explicit SessionRows(SessionListNotifier &list) : m_list(list) {}
 
-    const Rows &pinned() const { return m_pinned; }
-    const Rows &other() const { return m_other; }
-    // Pinned rows followed by the other rows.
-    QList<ZelkoConversation> published() const;
+    // Pinned rows (the first `pinnedCount`) followed by the other rows.
+    qsizetype size() const { return m_list.size(); }
+    const ZelkoConversation &at(qsizetype index) const { return m_list.at(index); }
+    qsizetype pinnedCount() const { return m_pinned; }
 
     void clear();
     // Replaces every row (sorting both parts).
@@ -48,27 +50,33 @@ public:
     void updateOnlineStatuses(const QMap<QString, ImUserStatus> &statuses);
 
     // Puts a row in its sorted place among the pinned rows (when its
-    // conversation is pinned) or the other rows.
+    // conversation is pinned) or the other rows. A row already showing that
+    // conversation is changed and moved there instead (one row per
+    // conversation).
     void place(ZelkoConversation row);
     void placePinned(ZelkoConversation row);
     void placeOther(ZelkoConversation row);
-    // Puts a row in front of the other rows without sorting.
+    // Puts a row in front of the other rows without sorting (the same way).
     void putOnTop(ZelkoConversation row);
 
     // Removes every row with that conversation ID from both parts.
     void removeEverywhere(const QString &conversationID);
-    void removeFromPinned(const QString &conversationID);
-    void removeFromOther(const QString &conversationID);
 
     // The index in the other rows of the first folder row named `name`, or -1.
     int folderIndex(const QString &name) const;
     // Every index in the other rows of folder rows named `name`.
     QList<int> folderIndexes(const QString &name) const;
-    ZelkoConversation &otherAt(int index) { return *m_other[size_t(index)]; }
+    const ZelkoConversation &otherAt(int index) const { return m_list.at(m_pinned + index); }
+    // Changes the other row at `index` with `edit`; publishes what it changed.
+    void editOther(int index, const std::function<void(ZelkoConversation &)> &edit);
+    // Changes every folder row named `name` with `edit` and moves each to its
+    // sorted place.
+    void editFolders(const QString &name, const std::function<void(ZelkoConversation &)> &edit);
     // Takes the row at `index` out of the other rows.
     ZelkoConversation takeOther(int index);
-    // After a row's order key changed: moves it to its sorted place.
-    void resortOther(int index);
+    // After a row's order key changed: moves it to its sorted place and
+    // returns its index in the other rows.
+    int resortOther(int index);
 
     // Sorts the parts that are out of order (after putOnTop).
     void sortBoth();
@@ -78,10 +86,15 @@ public:
     std::optional<ImConversation> findConversation(const QString &conversationID) const;
 
 private:
-    static void insertSorted(Rows &rows, ZelkoConversation row);
+    enum class Where { Pinned, Sorted, OnTop };
+    void put(ZelkoConversation row, Where where);
+    // The index `row` goes to among the rows [first, last) of the list
+    // without its row `skip` (-1: none), by its order key.
+    qsizetype sortedIndex(const ZelkoConversation &row, qsizetype first, qsizetype last, qsizetype skip) const;
+    void removeAt(qsizetype index);
 
-    Rows m_pinned;
-    Rows m_other;
+    SessionListNotifier &m_list;
+    qsizetype m_pinned = 0; // the pinned rows come first
     bool m_otherUnsorted = false;
 };
 

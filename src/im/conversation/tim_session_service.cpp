@@ -71,7 +71,7 @@ std::optional<ImConversation> TimSessionService::findConversation(const QString 
 
 void TimSessionService::_publish()
 {
-    m_sessionList.buildSessionList(m_rows.published());
+    m_sessionList.publish();
 }
 
 // --- loading ---------------------------------------------------------------
@@ -79,7 +79,6 @@ void TimSessionService::_publish()
 QCoro::Task<void> TimSessionService::getSessionList()
 {
     const int generation = ++m_loadGeneration;
-    m_rows.clear();
     QPointer<TimSessionService> self(this);
 
     const ImResultOf<QStringList> names = co_await m_sdk.getConversationGroupList();
@@ -130,10 +129,8 @@ void TimSessionService::onNewConversation(const QList<ImConversation> &conversat
     const QMap<QString, ImUserStatus> statuses = m_userStatus.value();
     // In front, in the given order; a row that already shows the conversation
     // (a chat just started) is replaced rather than doubled.
-    for (auto it = conversations.crbegin(); it != conversations.crend(); ++it) {
-        m_rows.removeEverywhere(it->conversationID);
+    for (auto it = conversations.crbegin(); it != conversations.crend(); ++it)
         m_rows.putOnTop(rowOf(*it, statuses));
-    }
     _publish();
 }
 
@@ -141,23 +138,15 @@ void TimSessionService::onConversationChanged(const QList<ImConversation> &conve
 {
     const QMap<QString, ImUserStatus> statuses = m_userStatus.value();
     for (const ImConversation &conversation : conversations) {
-        m_rows.removeEverywhere(conversation.conversationID);
         if (conversation.conversationGroupList.isEmpty()) {
-            m_rows.place(rowOf(conversation, statuses));
+            m_rows.place(rowOf(conversation, statuses)); // its row changes and moves
             continue;
         }
+        m_rows.removeEverywhere(conversation.conversationID);
         // In every folder it belongs to; a name without a folder row drops
         // it from view until the folder appears.
-        for (const QString &name : conversation.conversationGroupList) {
-            const QList<int> indexes = m_rows.folderIndexes(name);
-            QList<ZelkoConversation> folders;
-            for (auto it = indexes.crbegin(); it != indexes.crend(); ++it)
-                folders.append(m_rows.takeOther(*it));
-            for (ZelkoConversation &folder : folders) {
-                putFolderMember(folder, conversation);
-                m_rows.placeOther(std::move(folder));
-            }
-        }
+        for (const QString &name : conversation.conversationGroupList)
+            m_rows.editFolders(name, [&](ZelkoConversation &folder) { putFolderMember(folder, conversation); });
         if (m_currentGroupSession.value().size() && m_showHideSession.value()
             && conversation.conversationGroupList.contains(m_currentGroupSession.value()))
             showGroupSessionList(m_currentGroupSession.value());
@@ -173,7 +162,7 @@ void TimSessionService::onConversationsDeletedFromGroup(const QString &name,
         const int index = m_rows.folderIndex(name);
         if (index < 0)
             continue;
-        removeFolderMember(m_rows.otherAt(index), conversation.conversationID);
+        m_rows.editOther(index, [&](ZelkoConversation &folder) { removeFolderMember(folder, conversation.conversationID); });
         m_rows.resortOther(index);
         if (name == m_currentGroupSession.value())
             showGroupSessionList(name);
@@ -185,10 +174,11 @@ void TimSessionService::onConversationGroupNameChanged(const QString &oldName, c
 {
     const int index = m_rows.folderIndex(oldName);
     if (index >= 0) {
-        ZelkoConversation &folder = m_rows.otherAt(index);
-        folder.conversation.conversationID = ConversationId::folder(newName);
-        folder.conversation.showName = newName;
-        folder.folderName = newName;
+        m_rows.editOther(index, [&](ZelkoConversation &folder) {
+            folder.conversation.conversationID = ConversationId::folder(newName);
+            folder.conversation.showName = newName;
+            folder.folderName = newName;
+        });
         if (m_currentGroupSession.value() == oldName)
             m_currentGroupSession.set(newName);
     }
@@ -233,13 +223,13 @@ void TimSessionService::onInsertConversation(const ImConversation &conversation)
 {
     const QString &id = conversation.conversationID;
     std::optional<ImConversation> taken;
-    for (const auto &row : m_rows.pinned()) {
-        if (row->conversation.conversationID == id)
-            taken = row->conversation; // the last such row
+    for (qsizetype i = 0; i < m_rows.pinnedCount(); ++i) {
+        if (m_rows.at(i).conversation.conversationID == id)
+            taken = m_rows.at(i).conversation; // the last such row
     }
     if (!taken) {
-        for (const auto &held : m_rows.other()) {
-            const ZelkoConversation &row = *held;
+        for (qsizetype i = m_rows.pinnedCount(); i < m_rows.size(); ++i) {
+            const ZelkoConversation &row = m_rows.at(i);
             if ((!row.members || row.members->isEmpty()) && row.conversation.conversationID == id) {
                 taken = row.conversation;
                 break;
@@ -363,7 +353,7 @@ QCoro::Task<bool> TimSessionService::pinConversation(ImConversation conversation
         co_return false;
     if (result.ok()) {
         conversation.isPinned = pinned;
-        m_rows.removeEverywhere(conversation.conversationID);
+        // Its row changes and moves between the parts.
         if (pinned)
             m_rows.placePinned(rowOf(conversation, m_userStatus.value()));
         else
@@ -385,7 +375,9 @@ QCoro::Task<bool> TimSessionService::deleteConversation(ImConversation conversat
             const int index = m_rows.folderIndex(name);
             if (index < 0)
                 continue;
-            removeFolderMember(m_rows.otherAt(index), conversation.conversationID);
+            m_rows.editOther(index, [&](ZelkoConversation &folder) {
+                removeFolderMember(folder, conversation.conversationID);
+            });
             m_rows.resortOther(index);
             if (name == m_currentGroupSession.value())
                 showGroupSessionList(name);

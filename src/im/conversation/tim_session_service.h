@@ -132,7 +132,8 @@ private:
     std::function<TimMessageService &()> m_messages;
     Options m_options;
 
-    SessionRows m_rows;
+    SessionListNotifier m_sessionList;
+    SessionRows m_rows{m_sessionList};
     QList<ImConversation> m_raw;
     // Conversations whose unread count is being cleared, each with whether
     // another clear was asked for meanwhile.
@@ -141,7 +142,6 @@ private:
     QTimer m_searchPause;     // the pause after the last search text
     QString m_pendingSearch; // the text searched when the pause ends
 
-    SessionListNotifier m_sessionList;
     State<QString> m_currentGroupSession;
     State<bool> m_showHideSession{false};
     State<QList<ImConversation>> m_hideSessionList;

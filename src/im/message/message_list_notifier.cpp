@@ -2,7 +2,9 @@
 
 #include "common/logging.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace zelko {
 
@@ -47,7 +49,16 @@ void MessageListNotifier::initMessageList(const std::optional<QList<ImMessage>> 
     m_lastLabelled.reset();
     if (!messages)
         return;
-    set(buildPage(*messages, true));
+    QList<MessageData> rows = buildPage(*messages, true);
+    // The first rows of a list arrive as inserted, a list emptied as removed,
+    // another conversation's rows replace the list.
+    if (size() == 0)
+        insert(0, std::move(rows));
+    else if (rows.isEmpty())
+        remove(0, size());
+    else
+        reset(std::move(rows));
+    publish();
 }
 
 void MessageListNotifier::addMessageList(const std::optional<QList<ImMessage>> &messages)
@@ -55,9 +66,8 @@ void MessageListNotifier::addMessageList(const std::optional<QList<ImMessage>> &
     qCDebug(lcIm) << "pppppppppp" << (messages ? messages->size() : -1);
     if (!messages)
         return;
-    QList<MessageData> rows = value();
-    rows.append(buildPage(*messages, false));
-    set(std::move(rows));
+    insert(size(), buildPage(*messages, false));
+    publish();
 }
 
 void MessageListNotifier::insertMessage(const std::optional<ImMessage> &message)
@@ -70,88 +80,87 @@ void MessageListNotifier::insertMessage(const std::optional<ImMessage> &message)
         row.showTime = true;
         m_lastLabelled = message->timestamp;
     }
-    QList<MessageData> rows = value();
-    rows.prepend(std::move(row));
-    set(std::move(rows));
+    insert(0, std::move(row));
+    publish();
 }
 
 void MessageListNotifier::revokeMessage(const std::optional<QString> &msgID)
 {
     if (!msgID)
         return;
-    QList<MessageData> rows = value();
-    bool changed = false;
-    for (MessageData &row : rows) {
-        if (row.message.msgID == *msgID) {
-            row.message.displayStatus = ImMessageStatus::Revoked;
-            changed = true;
-        }
+    for (qsizetype i = 0; i < size(); ++i) {
+        const MessageData &row = at(i);
+        RowChanges what;
+        if (row.message.msgID == *msgID && row.message.displayStatus != ImMessageStatus::Revoked)
+            what |= RowAspect::Message;
         // A reply's quote of it is revoked with it.
-        if (row.quotedMessage && row.quotedMessage->msgID == *msgID) {
-            row.quotedMessage->displayStatus = ImMessageStatus::Revoked;
-            changed = true;
-        }
+        if (row.quotedMessage && row.quotedMessage->msgID == *msgID
+            && row.quotedMessage->displayStatus != ImMessageStatus::Revoked)
+            what |= RowAspect::Quote;
+        edit(i, what, [&](MessageData &r) {
+            if (what & RowAspect::Message)
+                r.message.displayStatus = ImMessageStatus::Revoked;
+            if (what & RowAspect::Quote)
+                r.quotedMessage->displayStatus = ImMessageStatus::Revoked;
+        });
     }
-    if (changed)
-        set(std::move(rows));
+    publish();
 }
 
 void MessageListNotifier::deleteMessage(const std::optional<MessageData> &row)
 {
-    QList<MessageData> rows = value();
     if (row) {
         const bool hasId = !row->message.msgID.isEmpty();
-        const auto it = std::find_if(rows.cbegin(), rows.cend(), [&](const MessageData &r) {
-            return hasId ? r.message.msgID == row->message.msgID : r == *row;
-        });
-        if (it == rows.cend())
+        qsizetype found = 0;
+        while (found < size() && !(hasId ? at(found).message.msgID == row->message.msgID : at(found) == *row))
+            ++found;
+        if (found == size())
             return;
-        rows.erase(it);
+        remove(found);
     } else {
-        rows.removeIf([](const MessageData &r) { return r.isSelected; });
+        removeIf([](const MessageData &r) { return r.isSelected; });
     }
-    set(std::move(rows));
+    publish();
 }
 
 void MessageListNotifier::deleteMessages(const QStringList &msgIDs)
 {
     if (msgIDs.isEmpty())
         return;
-    QList<MessageData> rows = value();
-    rows.removeIf([&](const MessageData &r) { return msgIDs.contains(r.message.msgID); });
-    set(std::move(rows));
+    removeIf([&](const MessageData &r) { return msgIDs.contains(r.message.msgID); });
+    publish();
 }
 
 void MessageListNotifier::clearMessage()
 {
-    set({});
+    remove(0, size());
+    publish();
 }
 
 void MessageListNotifier::resetSelected()
 {
-    QList<MessageData> rows = value();
-    for (MessageData &row : rows)
-        row.isSelected = false;
-    set(std::move(rows));
+    editEach(RowAspect::Selection, [](MessageData &row) { return std::exchange(row.isSelected, false); });
+    publish();
 }
 
 void MessageListNotifier::setSelected(const QString &msgID, bool selected)
 {
-    QList<MessageData> rows = value();
-    for (MessageData &row : rows) {
-        if (row.message.msgID == msgID)
-            row.isSelected = selected;
-    }
-    set(std::move(rows));
+    editEach(RowAspect::Selection, [&](MessageData &row) {
+        if (row.message.msgID != msgID || row.isSelected == selected)
+            return false;
+        row.isSelected = selected;
+        return true;
+    });
+    publish();
 }
 
 void MessageListNotifier::replaceMessage(const QString &msgID, const ImMessage &message)
 {
-    QList<MessageData> rows = value();
-    for (MessageData &row : rows) {
-        if (row.message.msgID == msgID) {
-            row.message = message;
-            set(std::move(rows));
+    for (qsizetype i = 0; i < size(); ++i) {
+        if (at(i).message.msgID == msgID) {
+            if (!(at(i).message == message))
+                edit(i, RowAspect::Message, [&](MessageData &row) { row.message = message; });
+            publish();
             return;
         }
     }
@@ -159,22 +168,24 @@ void MessageListNotifier::replaceMessage(const QString &msgID, const ImMessage &
 
 void MessageListNotifier::setFileState(const QString &msgID, std::optional<int> state)
 {
-    QList<MessageData> rows = value();
-    for (MessageData &row : rows) {
-        if (row.message.msgID == msgID)
-            row.fileState = state;
-    }
-    set(std::move(rows));
+    editEach(RowAspect::FileState, [&](MessageData &row) {
+        if (row.message.msgID != msgID || row.fileState == state)
+            return false;
+        row.fileState = state;
+        return true;
+    });
+    publish();
 }
 
 void MessageListNotifier::setQuotedMessage(const QString &msgID, const ImMessage &quoted)
 {
-    QList<MessageData> rows = value();
-    for (MessageData &row : rows) {
-        if (row.message.msgID == msgID)
-            row.quotedMessage = quoted;
-    }
-    set(std::move(rows));
+    editEach(RowAspect::Quote, [&](MessageData &row) {
+        if (row.message.msgID != msgID || row.quotedMessage == quoted)
+            return false;
+        row.quotedMessage = quoted;
+        return true;
+    });
+    publish();
 }
 
 } // namespace zelko

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/state.h"
+#include "common/list_state.h"
 #include "im/records/message_rows.h"
 
 #include <QList>
@@ -13,12 +13,15 @@ namespace zelko {
 // The rows of one message list (the chat window's or the history dialog's),
 // newest first, with their time separators: a row shows the time when it is
 // far enough from the most recent row that showed it (the last labelled
-// timestamp).
-class MessageListNotifier : public State<QList<MessageData>>
+// timestamp). Each entry point publishes what it changed (see ListSignals):
+// a new message is a row inserted at 0, an older page rows inserted at the
+// end, a revoke or a tick rows changed, a delete rows removed, a first page
+// of another conversation a reset.
+class MessageListNotifier : public ListState<MessageData>
 {
     Q_OBJECT
 public:
-    using State::State;
+    using ListState::ListState;
 
     // Replaces the rows with a first page; none keeps the rows.
     void initMessageList(const std::optional<QList<ImMessage>> &messages);

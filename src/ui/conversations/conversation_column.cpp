@@ -137,9 +137,7 @@ MiddleSessionList::MiddleSessionList(AppContext &context, QWidget *parent)
     });
 
     // Rows and their looks.
-    m_model->setRows(sessions.sessionListProvider().value());
-    connect(&sessions.sessionListProvider(), &StateSignals::changed, this,
-            [this, &sessions] { m_model->setRows(sessions.sessionListProvider().value()); });
+    m_model->setSource(sessions.sessionListProvider());
     m_actions->bindList(*m_list, *m_model, [] { return QString(); });
     connect(m_list, &ConversationListView::rowDropped, this, [this](const QString &dragged, const QModelIndex &target) {
         dropOnto(dragged, target.data(ConversationListModel::ConversationIdRole).toString());

@@ -50,152 +50,84 @@ ConversationListModel::ConversationListModel(std::function<QString(const ImConve
 
 const ZelkoConversation &ConversationListModel::rowAt(int row) const
 {
-    return *m_slots[size_t(row)].row;
+    return m_source->at(row);
 }
 
 int ConversationListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_slots.size());
+    return parent.isValid() || !m_source ? 0 : int(m_source->size());
 }
 
 int ConversationListModel::rowOf(const QString &conversationID) const
 {
-    for (size_t i = 0; i < m_slots.size(); ++i) {
-        if (m_slots[i].row->conversation.conversationID == conversationID)
-            return int(i);
+    for (int i = 0; i < rowCount(); ++i) {
+        if (m_source->at(i).conversation.conversationID == conversationID)
+            return i;
     }
     return -1;
 }
 
-quint64 ConversationListModel::stampOf(const ZelkoConversation &row)
+void ConversationListModel::setSource(const SessionListNotifier &source)
 {
-    const ImConversation &c = row.conversation;
-    quint64 h = 1469598103934665603ULL;
-    auto mix = [&h](quint64 value) { h = (h ^ value) * 1099511628211ULL; };
-    auto mixText = [&mix](const QString &text) {
-        mix(quintptr(text.constData()));
-        mix(quint64(text.size()));
-    };
-    mixText(c.showName);
-    mixText(c.groupID);
-    mixText(c.faceUrl);
-    mixText(c.customData);
-    mix(quint64(c.unreadCount));
-    mix(quint64(c.recvOpt));
-    mix(c.isPinned ? 1 : 0);
-    mix(quintptr(c.groupAtInfoList.constData()));
-    mix(quint64(c.groupAtInfoList.size()));
-    if (c.lastMessage) {
-        mixText(c.lastMessage->msgID);
-        mix(quint64(c.lastMessage->timestamp));
-        mix(quint64(c.lastMessage->status));
-        mix(quint64(c.lastMessage->elemType));
-    } else {
-        mix(0x5A5A);
-    }
-    mix(row.onlineStatus ? quint64(*row.onlineStatus) + 1 : 0);
-    if (row.latestMemberName)
-        mixText(*row.latestMemberName);
-    if (row.members) {
-        mix(quintptr(row.members->constData()));
-        mix(quint64(row.members->size()));
-    }
-    return h;
+    beginResetModel();
+    if (m_source)
+        disconnect(m_source, nullptr, this, nullptr);
+    m_source = &source;
+    endResetModel();
+    connect(&source, &ListSignals::rowsAboutToBeInserted, this,
+            [this](int at, int count) { beginInsertRows({}, at, at + count - 1); });
+    connect(&source, &ListSignals::rowsInserted, this, [this] { endInsertRows(); });
+    connect(&source, &ListSignals::rowsAboutToBeMoved, this, [this](int from, int to) {
+        // Qt names the row the moved one goes before, in the rows as they were.
+        beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    });
+    connect(&source, &ListSignals::rowsMoved, this, [this] { endMoveRows(); });
+    connect(&source, &ListSignals::rowsChanged, this, [this](int first, int last, RowChanges what) {
+        emit dataChanged(index(first), index(last), rolesOf(what));
+    });
+    connect(&source, &ListSignals::rowsAboutToBeRemoved, this,
+            [this](int at, int count) { beginRemoveRows({}, at, at + count - 1); });
+    connect(&source, &ListSignals::rowsRemoved, this, [this] { endRemoveRows(); });
+    connect(&source, &ListSignals::listAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(&source, &ListSignals::listReset, this, [this] { endResetModel(); });
+    // A holder that goes first leaves an empty list (its rows are gone
+    // before the signal).
+    connect(&source, &QObject::destroyed, this, [this] {
+        m_source = nullptr;
+        beginResetModel();
+        endResetModel();
+    });
 }
 
-ConversationListModel::Slot ConversationListModel::slotOf(const ZelkoConversation &row)
+QList<int> ConversationListModel::rolesOf(RowChanges what)
 {
-    const QString &id = row.conversation.conversationID;
-    return Slot{&row, stampOf(row), id.constData(), qHash(id)};
-}
-
-void ConversationListModel::setRows(const QList<ZelkoConversation> &next)
-{
-    // The previous list stays alive (and its strings with it) until the view
-    // has caught up: slots point into it, and no string it holds can be freed
-    // and its storage reused by the new list meanwhile.
-    const QList<ZelkoConversation> previous = m_rows;
-    m_rows = next;
-    const QList<ZelkoConversation> &rows = m_rows; // shares `next`'s records
-
-    // Walk the new list: a row already in place keeps its place; a row found
-    // further down moves up to it; a row not found is inserted. What is left
-    // below the new list's length afterwards are rows that are gone.
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const ZelkoConversation &wanted = rows.at(i);
-        const QString &id = wanted.conversation.conversationID;
-        const size_t at = size_t(i);
-        if (at < m_slots.size() && (m_slots[at].idData == id.constData() ||
-                                    m_slots[at].row->conversation.conversationID == id)) {
-            const Slot before = m_slots[at];
-            m_slots[at] = slotOf(wanted);
-            if (m_slots[at].stamp != before.stamp) {
-                const QList<int> roles = changedRoles(*before.row, wanted);
-                if (!roles.isEmpty())
-                    emit dataChanged(index(int(i)), index(int(i)), roles);
-            }
-            continue;
-        }
-        const size_t hash = qHash(id);
-        size_t found = m_slots.size();
-        for (size_t j = at + 1; j < m_slots.size(); ++j) {
-            const Slot &slot = m_slots[j];
-            if (slot.idData == id.constData() ||
-                (slot.idHash == hash && slot.row->conversation.conversationID == id)) {
-                found = j;
-                break;
-            }
-        }
-        if (found < m_slots.size()) {
-            beginMoveRows({}, int(found), int(found), {}, int(i));
-            const Slot before = m_slots[found];
-            m_slots.erase(m_slots.begin() + qsizetype(found));
-            m_slots.insert(m_slots.begin() + qsizetype(at), slotOf(wanted));
-            endMoveRows();
-            if (m_slots[at].stamp != before.stamp) {
-                const QList<int> roles = changedRoles(*before.row, wanted);
-                if (!roles.isEmpty())
-                    emit dataChanged(index(int(i)), index(int(i)), roles);
-            }
-        } else {
-            beginInsertRows({}, int(i), int(i));
-            m_slots.insert(m_slots.begin() + qsizetype(at), slotOf(wanted));
-            endInsertRows();
-        }
-    }
-    if (m_slots.size() > size_t(rows.size())) {
-        beginRemoveRows({}, int(rows.size()), int(m_slots.size()) - 1);
-        m_slots.resize(size_t(rows.size()));
-        endRemoveRows();
-    }
-}
-
-QList<int> ConversationListModel::changedRoles(const ZelkoConversation &before, const ZelkoConversation &after) const
-{
-    const ImConversation &a = before.conversation;
-    const ImConversation &b = after.conversation;
     QList<int> roles;
-    if (a.showName != b.showName || a.groupID != b.groupID)
-        roles << Qt::DisplayRole << NameRole << Qt::AccessibleTextRole;
-    if (a.lastMessage != b.lastMessage || a.customData != b.customData) {
-        roles << SummaryRole << TimeRole;
-        if (!roles.contains(Qt::AccessibleTextRole))
-            roles << Qt::AccessibleTextRole;
-    }
-    if (a.unreadCount != b.unreadCount)
-        roles << UnreadRole;
-    if (a.groupAtInfoList != b.groupAtInfoList)
-        roles << MentionRole;
-    if (a.recvOpt != b.recvOpt)
-        roles << MutedRole;
-    if (a.isPinned != b.isPinned)
-        roles << PinnedRole;
-    if (before.onlineStatus != after.onlineStatus)
-        roles << OnlineRole;
-    if (a.faceUrl != b.faceUrl)
-        roles << FaceUrlRole;
-    if (before.latestMemberName != after.latestMemberName || before.members != after.members)
-        roles << LatestMemberNameRole;
+    const auto add = [&roles](std::initializer_list<int> more) {
+        for (int role : more) {
+            if (!roles.contains(role))
+                roles << role;
+        }
+    };
+    if (what & RowAspect::Identity)
+        add({ConversationIdRole, FolderRole});
+    if (what & RowAspect::Name)
+        add({Qt::DisplayRole, NameRole, GroupIdRole, Qt::AccessibleTextRole});
+    if (what & RowAspect::Summary)
+        add({SummaryRole, TimeRole, Qt::AccessibleTextRole});
+    if (what & RowAspect::Unread)
+        add({UnreadRole, Qt::AccessibleTextRole});
+    if (what & RowAspect::Mention)
+        add({MentionRole, Qt::AccessibleTextRole});
+    if (what & RowAspect::Muted)
+        add({MutedRole, Qt::AccessibleTextRole});
+    if (what & RowAspect::Pinned)
+        add({PinnedRole});
+    if (what & RowAspect::Status)
+        add({OnlineRole, Qt::AccessibleTextRole});
+    if (what & RowAspect::Avatar)
+        add({FaceUrlRole});
+    if (what & RowAspect::Members)
+        add({LatestMemberNameRole, Qt::AccessibleTextRole});
     if (!roles.isEmpty())
         roles << RowRole;
     return roles;

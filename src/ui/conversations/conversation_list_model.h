@@ -1,12 +1,12 @@
 #pragma once
 
 #include "im/conversation/conversation_drafts.h"
+#include "im/conversation/session_list_notifier.h"
 #include "im/records/conversation_rows.h"
 
 #include <QAbstractListModel>
 
 #include <functional>
-#include <vector>
 
 namespace zelko {
 
@@ -26,11 +26,13 @@ QString draftSummary(const ComposerDraft &draft);
 QString time(const ImConversation &conversation);
 } // namespace ConversationRowText
 
-// The conversation list as a Qt model over the rows the conversation service
-// publishes. A new list is applied as the few row operations it differs by
-// (rows moved with beginMoveRows, inserted, removed, and dataChanged with
-// only the roles that changed), never as a reset, so the view keeps its
-// scroll position, selection and hover and repaints only the rows touched.
+// The conversation list as a Qt model over a list holder (the conversation
+// service's rows, or the folder panel's). It reads the rows where the holder
+// keeps them and passes each change the holder publishes on as the same Qt
+// model change: rows moved with beginMoveRows, inserted, removed, dataChanged
+// with the roles the change touches; a reset only when the holder's list was
+// replaced. The view keeps its scroll position and hover and repaints only
+// the rows touched.
 class ConversationListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -56,9 +58,10 @@ public:
     // `nameOf` gives a row's name (a group's local remark, else its show name).
     explicit ConversationListModel(std::function<QString(const ImConversation &)> nameOf, QObject *parent = nullptr);
 
-    // Applies a newly published list (see the class comment).
-    void setRows(const QList<ZelkoConversation> &rows);
-    const QList<ZelkoConversation> &rows() const { return m_rows; }
+    // Shows the rows of `rows` (which outlives the model) from now on.
+    void setSource(const SessionListNotifier &rows);
+    // The roles a change of `what` touches.
+    static QList<int> rolesOf(RowChanges what);
     // The row index of a conversation ID, or -1.
     int rowOf(const QString &conversationID) const;
     const ZelkoConversation &rowAt(int row) const;
@@ -76,24 +79,6 @@ public:
     QString accessibleText(const ZelkoConversation &row) const;
 
 private:
-    // A row as the view knows it. The record lives in the published list
-    // (`m_rows`, or the previous one while a new list is applied); the stamp
-    // and the ID's storage let an unchanged row be recognised without reading
-    // its record again.
-    struct Slot
-    {
-        const ZelkoConversation *row = nullptr;
-        quint64 stamp = 0;
-        const void *idData = nullptr;
-        size_t idHash = 0;
-    };
-    static Slot slotOf(const ZelkoConversation &row);
-    // Identifies what a row shows by the storage of its texts (a changed text
-    // is a new string: rows copied from one publication to the next share
-    // theirs) and its numbers.
-    static quint64 stampOf(const ZelkoConversation &row);
-    QList<int> changedRoles(const ZelkoConversation &before, const ZelkoConversation &after) const;
-
     // The summary line of a row: its draft's, else its last message's.
     QString summaryOf(const ZelkoConversation &row) const;
     std::optional<ComposerDraft> draftOf(const ZelkoConversation &row) const;
@@ -101,8 +86,7 @@ private:
     std::function<QString(const ImConversation &)> m_nameOf;
     std::function<QString()> m_selfUserId;
     const ConversationDrafts *m_drafts = nullptr;
-    QList<ZelkoConversation> m_rows; // shared with the published list
-    std::vector<Slot> m_slots;       // the rows in the view's order
+    const SessionListNotifier *m_source = nullptr;
 };
 
 } // namespace zelko

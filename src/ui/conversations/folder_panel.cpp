@@ -49,6 +49,7 @@ HideSessionView::HideSessionView(AppContext &context, QWidget *parent)
     column->addLayout(header);
 
     StorageService *storage = &context.storageService();
+    m_rows = new SessionListNotifier(this);
     m_model = new ConversationListModel(
         [storage](const ImConversation &c) {
             if (!c.groupID.isEmpty()) {
@@ -59,6 +60,7 @@ HideSessionView::HideSessionView(AppContext &context, QWidget *parent)
             return c.showName;
         },
         this);
+    m_model->setSource(*m_rows);
     m_model->setDrafts(&context.conversationDrafts());
     m_model->setSelfUserId([&context] { return context.timService().loggedInUser(); });
     m_list = new ConversationListView(*m_model, AvatarCache::of(context.headManager()), this);
@@ -88,7 +90,7 @@ void HideSessionView::refreshRows()
         row.onlineStatus = onlineStatusOf(statuses, conversation.userID);
         rows.append(row);
     }
-    m_model->setRows(rows);
+    m_rows->buildSessionList(rows);
 }
 
 } // namespace zelko

@@ -12,6 +12,7 @@ namespace zelko {
 class AppContext;
 class ConversationListModel;
 class ConversationListView;
+class SessionListNotifier;
 class SessionRowActions;
 
 // The folder panel: a back button with the folder's name, then the
@@ -36,6 +37,7 @@ private:
     AppContext &m_context;
     QToolButton *m_back;
     QLabel *m_title;
+    SessionListNotifier *m_rows; // the folder's members as rows
     ConversationListModel *m_model;
     ConversationListView *m_list;
     std::unique_ptr<SessionRowActions> m_actions;

@@ -1,10 +1,11 @@
-// The conversation list screen against a live stand-in: the model's narrow
-// updates, opening a conversation and its badge, a received message moving
+// The conversation list screen against a live stand-in: the model passing on
+// each change of the rows as the same Qt model change, opening a conversation and its badge, a received message moving
 // its row, folders by drag and drop and by their menu, the row menu, the
 // folder panel, the search card and the connection state.
 
 #include "chat_ui_fixture.h"
 #include "drawn_text_recorder.h"
+#include "im/conversation/session_rows.h"
 #include "im/group/tim_group_service.h"
 #include "ui/chat/chat_screen.h"
 #include "ui/conversations/conversation_list_model.h"
@@ -25,6 +26,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -54,6 +56,38 @@ QStringList idsOf(const ConversationListModel &model)
     for (int i = 0; i < model.rowCount(); ++i)
         ids << model.index(i).data(ConversationListModel::ConversationIdRole).toString();
     return ids;
+}
+
+// The conversation list's rows as the conversation service keeps them, and a
+// model over them: pinned "p"; then "a", folder "f" (member "m"), "b" (peer
+// "ub"), "c".
+struct ListWorld
+{
+    ListWorld()
+    {
+        ZelkoConversation b = row(QStringLiteral("b"), 20);
+        b.conversation.userID = QStringLiteral("ub");
+        ZelkoConversation p = row(QStringLiteral("p"), 50);
+        p.conversation.isPinned = true;
+        rows.assign({p}, {row(QStringLiteral("c"), 10), b, ZelkoConversation::folder(QStringLiteral("f"), {member(25)}),
+                          row(QStringLiteral("a"), 30)});
+        list.publish();
+        model.setSource(list);
+    }
+    static ImConversation member(qint64 timestamp) { return row(QStringLiteral("m"), timestamp).conversation; }
+
+    SessionListNotifier list;
+    SessionRows rows{list};
+    ConversationListModel model{[](const ImConversation &c) { return c.showName; }};
+};
+
+// "first-last" of each signal of a spy whose arguments are (parent, first, last, ...).
+QStringList rangesOf(const QSignalSpy &spy)
+{
+    QStringList out;
+    for (const QList<QVariant> &args : spy)
+        out << QStringLiteral("%1-%2").arg(args.at(1).toInt()).arg(args.at(2).toInt());
+    return out;
 }
 
 QStringList entryTexts(const QMenu &menu)
@@ -97,6 +131,7 @@ class ConversationListTest : public QObject
     QString m_me, m_bob, m_carol;
     std::unique_ptr<AppContext> m_a, m_b, m_c;
     std::unique_ptr<ChatSessionView> m_view;
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> m_testers;
 
     ConversationListModel &model() { return *m_view->sessionList()->model(); }
     ConversationListView &list() { return *m_view->sessionList()->listView(); }
@@ -130,6 +165,10 @@ private slots:
         QVERIFY(Clients::send(*m_b, m_me, QStringLiteral("hello from bob")));
         QVERIFY(waitUntil([&] { return rowIndexOf(*m_a, c2c(m_bob)) == 0 && rowIndexOf(*m_a, c2c(m_carol)) == 1; }));
         m_view = std::make_unique<ChatSessionView>(*m_a);
+        // Every change the live list and the folder panel go through must be
+        // consistent Qt model signals.
+        m_testers.emplace_back(std::make_unique<QAbstractItemModelTester>(&model()));
+        m_testers.emplace_back(std::make_unique<QAbstractItemModelTester>(m_view->folderView()->model()));
         m_view->resize(1000, 700);
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -137,44 +176,145 @@ private slots:
 
     void cleanupTestCase()
     {
+        m_testers.clear();
         m_view.reset();
         m_c.reset();
         m_b.reset();
         m_a.reset();
     }
 
-    // A re-sorted list moves the row; a changed count touches only its roles;
-    // added and removed rows are inserted and removed; never a reset.
-    void modelAppliesNarrowChanges()
+    // Each change of the rows, the way the conversation service makes it,
+    // reaches the view as the same Qt model change, with the roles it touches.
+    void eachChangeIsTheSameModelChange_data()
     {
-        ConversationListModel model([](const ImConversation &c) { return c.showName; });
-        model.setRows({row(QStringLiteral("a"), 30), row(QStringLiteral("b"), 20), row(QStringLiteral("c"), 10)});
-        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
-        QSignalSpy layout(&model, &QAbstractItemModel::layoutChanged);
-        QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
-        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        using M = ConversationListModel;
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<QStringList>("moved"); // "first>destination", as Qt names them
+        QTest::addColumn<QStringList>("inserted");
+        QTest::addColumn<QStringList>("removed");
+        QTest::addColumn<QStringList>("changed");
+        QTest::addColumn<QList<int>>("roles"); // of every dataChanged, in order
+        QTest::addColumn<int>("resets");
 
-        model.setRows({row(QStringLiteral("c"), 40, 1), row(QStringLiteral("a"), 30), row(QStringLiteral("b"), 20)});
-        QCOMPARE(idsOf(model), (QStringList{"c", "a", "b"}));
-        QCOMPARE(moved.size(), 1);
-        QCOMPARE(changed.size(), 1);
-        const QList<int> roles = changed.at(0).at(2).value<QList<int>>();
-        QVERIFY(roles.contains(ConversationListModel::UnreadRole));
-        QVERIFY(roles.contains(ConversationListModel::TimeRole));
-        QVERIFY(!roles.contains(ConversationListModel::NameRole));
+        const QString f = ConversationId::folder(QStringLiteral("f"));
+        QTest::newRow("a message moves its row up")
+            << "message c" << QStringList{"p", "c", "a", f, "b"} << QStringList{"4>1"} << QStringList{}
+            << QStringList{} << QStringList{"4-4"}
+            << QList<int>{M::SummaryRole, M::TimeRole, Qt::AccessibleTextRole, M::UnreadRole, M::RowRole} << 0;
+        QTest::newRow("a count changes in place")
+            << "count a" << QStringList{"p", "a", f, "b", "c"} << QStringList{} << QStringList{} << QStringList{}
+            << QStringList{"1-1"} << QList<int>{M::UnreadRole, Qt::AccessibleTextRole, M::RowRole} << 0;
+        QTest::newRow("a new conversation on top")
+            << "new d" << QStringList{"p", "d", "a", f, "b", "c"} << QStringList{} << QStringList{"1-1"}
+            << QStringList{} << QStringList{} << QList<int>{} << 0;
+        QTest::newRow("rows put on top sort into place")
+            << "sort" << QStringList{"p", "a", f, "b", "c", "d"} << QStringList{"1>6"} << QStringList{}
+            << QStringList{} << QStringList{} << QList<int>{} << 0;
+        QTest::newRow("a peer comes online")
+            << "online b" << QStringList{"p", "a", f, "b", "c"} << QStringList{} << QStringList{} << QStringList{}
+            << QStringList{"3-3"} << QList<int>{M::OnlineRole, Qt::AccessibleTextRole, M::RowRole} << 0;
+        QTest::newRow("the same statuses again change nothing")
+            << "no statuses" << QStringList{"p", "a", f, "b", "c"} << QStringList{} << QStringList{}
+            << QStringList{} << QStringList{} << QList<int>{} << 0;
+        QTest::newRow("a pinned row moves among the pinned")
+            << "pin c" << QStringList{"p", "c", "a", f, "b"} << QStringList{"4>1"} << QStringList{} << QStringList{}
+            << QStringList{"4-4"} << QList<int>{M::PinnedRole, M::RowRole} << 0;
+        QTest::newRow("a conversation joins a folder with a message")
+            << "b joins f" << QStringList{"p", f, "a", "c"} << QStringList{"2>1"} << QStringList{}
+            << QStringList{"3-3"} << QStringList{"2-2"}
+            << QList<int>{M::SummaryRole, M::TimeRole, Qt::AccessibleTextRole, M::LatestMemberNameRole, M::RowRole}
+            << 0;
+        QTest::newRow("a renamed folder changes in place")
+            << "rename f" << QStringList{"p", "a", ConversationId::folder(QStringLiteral("g")), "b", "c"}
+            << QStringList{} << QStringList{} << QStringList{} << QStringList{"2-2"}
+            << QList<int>{M::ConversationIdRole, M::FolderRole, Qt::DisplayRole, M::NameRole, M::GroupIdRole,
+                          Qt::AccessibleTextRole, M::LatestMemberNameRole, M::RowRole}
+            << 0;
+        QTest::newRow("a deleted conversation is removed")
+            << "delete a" << QStringList{"p", f, "b", "c"} << QStringList{} << QStringList{} << QStringList{"1-1"}
+            << QStringList{} << QList<int>{} << 0;
+        QTest::newRow("a deleted folder gives its member back")
+            << "delete f" << QStringList{"p", "a", "m", "b", "c"} << QStringList{} << QStringList{"2-2"}
+            << QStringList{"2-2"} << QStringList{} << QList<int>{} << 0;
+        QTest::newRow("signing out empties the list at once")
+            << "sign out" << QStringList{} << QStringList{} << QStringList{} << QStringList{} << QStringList{}
+            << QList<int>{} << 1;
+    }
 
-        changed.clear();
-        model.setRows({row(QStringLiteral("c"), 40, 2), row(QStringLiteral("a"), 30), row(QStringLiteral("b"), 20)});
-        QCOMPARE(changed.size(), 1);
-        QCOMPARE(changed.at(0).at(2).value<QList<int>>(), (QList<int>{ConversationListModel::UnreadRole,
-                                                                        ConversationListModel::RowRole}));
+    void eachChangeIsTheSameModelChange()
+    {
+        QFETCH(QString, change);
+        ListWorld world;
+        QAbstractItemModelTester tester(&world.model);
+        SessionRows &rows = world.rows;
+        if (change == u"sort") {
+            rows.putOnTop(row(QStringLiteral("d"), 5));
+            world.list.publish();
+        }
+        QSignalSpy moved(&world.model, &QAbstractItemModel::rowsMoved);
+        QSignalSpy inserted(&world.model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&world.model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(&world.model, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(&world.model, &QAbstractItemModel::modelReset);
+        QSignalSpy published(&world.list, &StateSignals::changed);
 
-        model.setRows({row(QStringLiteral("d"), 50), row(QStringLiteral("c"), 40, 2), row(QStringLiteral("b"), 20)});
-        QCOMPARE(idsOf(model), (QStringList{"d", "c", "b"}));
-        model.setRows({});
-        QCOMPARE(model.rowCount(), 0);
-        QCOMPARE(reset.size(), 0);
-        QCOMPARE(layout.size(), 0);
+        if (change == u"message c") {
+            rows.place(row(QStringLiteral("c"), 40, 1));
+        } else if (change == u"count a") {
+            rows.place(row(QStringLiteral("a"), 30, 5));
+        } else if (change == u"new d") {
+            rows.putOnTop(row(QStringLiteral("d"), 5));
+        } else if (change == u"sort") {
+            rows.sortBoth();
+        } else if (change == u"online b") {
+            rows.updateOnlineStatuses({{QStringLiteral("ub"), ImUserStatus{QStringLiteral("ub"), 1, {}}}});
+        } else if (change == u"no statuses") {
+            rows.updateOnlineStatuses({});
+        } else if (change == u"pin c") {
+            ZelkoConversation c = row(QStringLiteral("c"), 10);
+            c.conversation.isPinned = true;
+            rows.place(c);
+        } else if (change == u"b joins f") {
+            ImConversation b = row(QStringLiteral("b"), 60).conversation;
+            rows.removeEverywhere(b.conversationID);
+            rows.editFolders(QStringLiteral("f"), [&](ZelkoConversation &folder) { putFolderMember(folder, b); });
+        } else if (change == u"rename f") {
+            rows.editOther(rows.folderIndex(QStringLiteral("f")), [](ZelkoConversation &folder) {
+                folder.conversation.conversationID = ConversationId::folder(QStringLiteral("g"));
+                folder.conversation.showName = QStringLiteral("g");
+                folder.folderName = QStringLiteral("g");
+            });
+        } else if (change == u"delete a") {
+            rows.removeEverywhere(QStringLiteral("a"));
+        } else if (change == u"delete f") {
+            const ZelkoConversation folder = rows.takeOther(rows.folderIndex(QStringLiteral("f")));
+            rows.place(ZelkoConversation{folder.members->first()});
+        } else if (change == u"sign out") {
+            rows.clear();
+        }
+        world.list.publish();
+
+        QTEST(idsOf(world.model), "ids");
+        QStringList moves;
+        for (const QList<QVariant> &args : moved)
+            moves << QStringLiteral("%1>%2").arg(args.at(1).toInt()).arg(args.at(4).toInt());
+        QTEST(moves, "moved");
+        QTEST(rangesOf(inserted), "inserted");
+        QTEST(rangesOf(removed), "removed");
+        QStringList changes;
+        QList<int> roles;
+        for (const QList<QVariant> &args : changed) {
+            changes << QStringLiteral("%1-%2").arg(args.at(0).toModelIndex().row()).arg(args.at(1).toModelIndex().row());
+            roles += args.at(2).value<QList<int>>();
+        }
+        QTEST(changes, "changed");
+        QTEST(roles, "roles");
+        QTEST(int(reset.size()), "resets");
+        // Whole-value readers hear of it once, and only when something changed.
+        const bool any = !moved.isEmpty() || !inserted.isEmpty() || !removed.isEmpty() || !changed.isEmpty()
+            || !reset.isEmpty();
+        QCOMPARE(published.size(), any ? 1 : 0);
     }
 
     // Names and summaries are plain text; both roles a reader asks answer.
@@ -183,7 +323,9 @@ private slots:
         ConversationListModel model([](const ImConversation &c) { return c.showName; });
         ZelkoConversation r = row(QStringLiteral("x"), 0, 250);
         r.conversation.groupAtInfoList = {ImGroupAtInfo{1, ImAtType::AtMe}, ImGroupAtInfo{2, ImAtType::AtAll}};
-        model.setRows({r});
+        SessionListNotifier rows;
+        rows.buildSessionList({r});
+        model.setSource(rows);
         const QModelIndex index = model.index(0);
         QCOMPARE(index.data(Qt::DisplayRole).toString(), QStringLiteral("X"));
         QCOMPARE(index.data(ConversationListModel::SummaryRole).toString(), QStringLiteral("<b>not bold</b>"));

@@ -10,15 +10,6 @@ namespace zelko {
 
 namespace {
 
-// Two rows show the same message: same ID. A row without an ID (a send that
-// never got one) matches only an identical row.
-bool sameMessage(const MessageData &a, const MessageData &b)
-{
-    if (a.message.msgID.isEmpty() || b.message.msgID.isEmpty())
-        return a == b;
-    return a.message.msgID == b.message.msgID;
-}
-
 QString timeLabel(qint64 seconds)
 {
     return TimeUtils::formatKorvelStyle(QDateTime::fromSecsSinceEpoch(seconds));
@@ -28,11 +19,67 @@ QString timeLabel(qint64 seconds)
 
 MessageListModel::MessageListModel(MessageListNotifier &rows, State<std::optional<QString>> &highlight,
                                    QObject *parent)
-    : QAbstractListModel(parent), m_source(rows), m_highlight(highlight), m_rows(rows.value()),
+    : QAbstractListModel(parent), m_source(rows), m_highlight(highlight),
       m_lit(highlight.value().value_or(QString()))
 {
-    connect(&m_source, &StateSignals::changed, this, &MessageListModel::sync);
+    connectSource();
     connect(&m_highlight, &StateSignals::changed, this, &MessageListModel::highlightChanged);
+}
+
+void MessageListModel::connectSource()
+{
+    // The notifier's index i is the view row count - 1 - i: a range of it is
+    // the mirrored range of view rows, taken at the count before the change.
+    connect(&m_source, &ListSignals::rowsAboutToBeInserted, this, [this](int at, int count) {
+        const int before = rowCount();
+        m_wasEmpty = before == 0;
+        beginInsertRows({}, before - at, before - at + count - 1);
+    });
+    connect(&m_source, &ListSignals::rowsInserted, this, [this] {
+        endInsertRows();
+        if (m_wasEmpty)
+            emit listReplaced();
+    });
+    connect(&m_source, &ListSignals::rowsAboutToBeMoved, this, [this](int from, int to) {
+        const int count = rowCount();
+        const int source = viewRow(from, count);
+        const int target = viewRow(to, count);
+        // Qt names the row the moved one goes before, in the rows as they were.
+        beginMoveRows({}, source, source, {}, target > source ? target + 1 : target);
+    });
+    connect(&m_source, &ListSignals::rowsMoved, this, [this] { endMoveRows(); });
+    connect(&m_source, &ListSignals::rowsChanged, this, [this](int first, int last, RowChanges what) {
+        const int count = rowCount();
+        emit dataChanged(index(viewRow(last, count)), index(viewRow(first, count)), rolesOf(what));
+    });
+    connect(&m_source, &ListSignals::rowsAboutToBeRemoved, this, [this](int at, int count) {
+        const int before = rowCount();
+        beginRemoveRows({}, before - at - count, before - at - 1);
+    });
+    connect(&m_source, &ListSignals::rowsRemoved, this, [this] { endRemoveRows(); });
+    connect(&m_source, &ListSignals::listAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(&m_source, &ListSignals::listReset, this, [this] {
+        endResetModel();
+        if (rowCount() > 0)
+            emit listReplaced();
+    });
+}
+
+QList<int> MessageListModel::rolesOf(RowChanges what)
+{
+    QList<int> roles;
+    if (what & RowAspect::Message)
+        roles << Qt::DisplayRole << Qt::AccessibleTextRole << MessageIdRole << SenderRole << SummaryRole << TimeRole
+              << OwnRole;
+    if (what & RowAspect::TimeLabel)
+        roles << ShowTimeRole;
+    if (what & RowAspect::Selection)
+        roles << SelectedRole;
+    if (what & RowAspect::Quote)
+        roles << QuoteRole;
+    if (what & RowAspect::FileState)
+        roles << FileStateRole;
+    return roles;
 }
 
 void MessageListModel::setSelfUserId(const QString &userID)
@@ -40,30 +87,30 @@ void MessageListModel::setSelfUserId(const QString &userID)
     if (userID == m_selfUserId)
         return;
     m_selfUserId = userID;
-    if (!m_rows.isEmpty())
-        emit dataChanged(index(0), index(int(m_rows.size()) - 1), {OwnRole});
+    if (rowCount() > 0)
+        emit dataChanged(index(0), index(rowCount() - 1), {OwnRole});
 }
 
 int MessageListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_source.size());
 }
 
 int MessageListModel::rowOfListIndex(int listIndex) const
 {
-    if (listIndex < 0 || listIndex >= m_rows.size())
+    if (listIndex < 0 || listIndex >= m_source.size())
         return -1;
-    return int(m_rows.size()) - 1 - listIndex;
+    return viewRow(listIndex, rowCount());
 }
 
 const MessageData &MessageListModel::messageAt(int row) const
 {
-    return m_rows.at(m_rows.size() - 1 - row);
+    return m_source.at(m_source.size() - 1 - row);
 }
 
 QVariant MessageListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
     const MessageData &row = messageAt(index.row());
     const ImMessage &message = row.message;
@@ -92,6 +139,12 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
         return message.sender.isEmpty() || message.sender == m_selfUserId;
     case HighlightRole:
         return !m_lit.isEmpty() && message.msgID == m_lit;
+    case SelectedRole:
+        return row.isSelected;
+    case QuoteRole:
+        return row.quotedMessage ? QVariant(row.quotedMessage->msgID) : QVariant();
+    case FileStateRole:
+        return row.fileState ? QVariant(*row.fileState) : QVariant();
     default:
         return {};
     }
@@ -107,63 +160,10 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
     names.insert(ShowTimeRole, "showTime");
     names.insert(OwnRole, "own");
     names.insert(HighlightRole, "highlight");
+    names.insert(SelectedRole, "selected");
+    names.insert(QuoteRole, "quote");
+    names.insert(FileStateRole, "fileState");
     return names;
-}
-
-void MessageListModel::emitChanged(int row)
-{
-    emit dataChanged(index(row), index(row));
-}
-
-void MessageListModel::sync()
-{
-    const QList<MessageData> next = m_source.value();
-    const QList<MessageData> old = m_rows;
-    const qsizetype oldSize = old.size();
-    const qsizetype newSize = next.size();
-
-    // Rows kept at the newest end (prefix) and at the oldest end (suffix).
-    qsizetype prefix = 0;
-    while (prefix < oldSize && prefix < newSize && sameMessage(old.at(prefix), next.at(prefix)))
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < oldSize - prefix && suffix < newSize - prefix
-           && sameMessage(old.at(oldSize - 1 - suffix), next.at(newSize - 1 - suffix)))
-        ++suffix;
-    const qsizetype oldMiddle = oldSize - prefix - suffix;
-    const qsizetype newMiddle = newSize - prefix - suffix;
-    // In view rows (oldest at 0) the middle starts right after the suffix.
-    const int first = int(suffix);
-    const bool replaced = prefix == 0 && suffix == 0 && newSize > 0;
-
-    if (oldMiddle == newMiddle) {
-        m_rows = next;
-        if (oldMiddle > 0)
-            emit dataChanged(index(first), index(first + int(oldMiddle) - 1));
-    } else {
-        if (oldMiddle > 0) {
-            beginRemoveRows({}, first, first + int(oldMiddle) - 1);
-            m_rows = old.mid(0, prefix) + old.mid(oldSize - suffix);
-            endRemoveRows();
-        }
-        if (newMiddle > 0) {
-            beginInsertRows({}, first, first + int(newMiddle) - 1);
-            m_rows = next;
-            endInsertRows();
-        }
-        m_rows = next;
-    }
-    // Kept rows whose content changed (a send that completed, a revoke, a tick).
-    for (qsizetype i = 0; i < prefix; ++i) {
-        if (!(old.at(i) == next.at(i)))
-            emitChanged(int(newSize - 1 - i));
-    }
-    for (qsizetype j = 0; j < suffix; ++j) {
-        if (!(old.at(oldSize - 1 - j) == next.at(newSize - 1 - j)))
-            emitChanged(int(j));
-    }
-    if (replaced || (oldSize == 0 && newSize > 0))
-        emit listReplaced();
 }
 
 void MessageListModel::highlightChanged()
@@ -173,8 +173,8 @@ void MessageListModel::highlightChanged()
         return;
     const QString previous = m_lit;
     m_lit = lit;
-    for (int i = 0; i < m_rows.size(); ++i) {
-        const QString &id = m_rows.at(i).message.msgID;
+    for (int i = 0; i < m_source.size(); ++i) {
+        const QString &id = m_source.at(i).message.msgID;
         if (!id.isEmpty() && (id == previous || id == lit))
             emit dataChanged(index(rowOfListIndex(i)), index(rowOfListIndex(i)), {HighlightRole});
     }

@@ -11,11 +11,11 @@ namespace zelko {
 
 // The open conversation's message rows as the chat window shows them: the
 // oldest at row 0, the newest at the last row (the notifier holds them newest
-// first). Every change of the notifier is applied as the narrowest model
-// change that leads to it: new messages are inserted at the bottom, older
-// pages at the top, edited rows (sent, revoked, ticked) are reported changed;
-// only a list that shares no row with the previous one (another conversation)
-// is removed and inserted as a whole.
+// first, and the model reads them there). Each change the notifier publishes
+// is passed on as the same Qt model change, mirrored: rows inserted at the
+// newest end arrive at the bottom, an older page at the top, changed rows
+// report the roles their change touches, another conversation's rows are a
+// reset.
 class MessageListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -28,7 +28,12 @@ public:
         ShowTimeRole,  // a time separator is drawn above the row
         OwnRole,       // the signed-in user sent it
         HighlightRole, // the located message, while it flashes
+        SelectedRole,  // ticked in multi-select
+        QuoteRole,     // a reply's quoted message ID (none before it is looked up)
+        FileStateRole, // a file message's download state (none = not checked)
     };
+    // The roles a change of `what` touches.
+    static QList<int> rolesOf(RowChanges what);
 
     // `highlight` is the located message ID (`findLocationMessageProvider`).
     MessageListModel(MessageListNotifier &rows, State<std::optional<QString>> &highlight, QObject *parent = nullptr);
@@ -45,18 +50,19 @@ public:
     const MessageData &messageAt(int row) const;
 
 signals:
-    // The rows were replaced by a list that shares none of them (a conversation
-    // was opened), or the first rows arrived.
+    // The rows were replaced by another list (a conversation was opened), or
+    // the first rows arrived.
     void listReplaced();
 
 private:
-    void sync();
+    void connectSource();
     void highlightChanged();
-    void emitChanged(int row);
+    // The view row of the notifier's index `listIndex` in a list of `count` rows.
+    static int viewRow(int listIndex, int count) { return count - 1 - listIndex; }
 
     MessageListNotifier &m_source;
     State<std::optional<QString>> &m_highlight;
-    QList<MessageData> m_rows; // newest first, as the notifier holds them
+    bool m_wasEmpty = true; // before the rows now arriving
     QString m_selfUserId;
     QString m_lit; // the message ID drawn highlighted
 };

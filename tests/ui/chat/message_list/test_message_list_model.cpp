@@ -1,7 +1,8 @@
 // The chat window's message model over the message list state: every change
-// of the rows reaches the view as the narrowest model change (rows inserted
-// at the newest or the oldest end, rows removed, rows changed), never as a
-// reset; the located message's highlight touches only its row.
+// the rows publish reaches the view as the same model change, mirrored (rows
+// inserted at the newest or the oldest end, rows removed, rows changed with
+// the roles the change touches); only another conversation's rows are a
+// reset. The located message's highlight touches only its row.
 
 #include "im/message/message_list_notifier.h"
 #include "ui/chat/message_list/message_list_model.h"
@@ -67,6 +68,14 @@ struct Changes
     QStringList insertedRanges() const { return ranges(inserted, 1, false); }
     QStringList removedRanges() const { return ranges(removed, 1, false); }
     QStringList changedRanges() const { return ranges(changed, 0, true); }
+    // The roles of every dataChanged, in order.
+    QList<int> changedRoles() const
+    {
+        QList<int> roles;
+        for (const QList<QVariant> &args : changed)
+            roles += args.at(2).value<QList<int>>();
+        return roles;
+    }
 
     QSignalSpy inserted, removed, changed, reset, replaced;
 };
@@ -92,40 +101,65 @@ private slots:
         QCOMPARE(changes.reset.count(), 0);
     }
 
-    // Each event of the list state, from a list of m1..m5, and the model
-    // change it must give.
-    void eachEventIsANarrowChange_data()
+    // Each event of the list state, from a list of m1..m5 (m1 the oldest, at
+    // the top; m2 quotes m4 and m3 is ticked where a row says so), and the
+    // model change it must give, with the roles the change touches.
+    void eachEventIsTheSameModelChange_data()
     {
         QTest::addColumn<QString>("event");
         QTest::addColumn<QStringList>("ids");
         QTest::addColumn<QStringList>("inserted");
         QTest::addColumn<QStringList>("removed");
         QTest::addColumn<QStringList>("changed");
+        QTest::addColumn<QList<int>>("roles");
 
+        using R = MessageListModel;
+        const QStringList all{"m1", "m2", "m3", "m4", "m5"};
+        const QList<int> message{Qt::DisplayRole, Qt::AccessibleTextRole, R::MessageIdRole, R::SenderRole,
+                                 R::SummaryRole, R::TimeRole, R::OwnRole};
         QTest::newRow("new message at the bottom")
             << "insert" << QStringList{"m1", "m2", "m3", "m4", "m5", "m6"} << QStringList{"5-5"} << QStringList{}
-            << QStringList{};
+            << QStringList{} << QList<int>{};
         QTest::newRow("older page at the top")
             << "older" << QStringList{"o1", "o2", "m1", "m2", "m3", "m4", "m5"} << QStringList{"0-1"}
-            << QStringList{} << QStringList{};
+            << QStringList{} << QStringList{} << QList<int>{};
         QTest::newRow("revoked row changes alone")
-            << "revoke" << QStringList{"m1", "m2", "m3", "m4", "m5"} << QStringList{} << QStringList{}
-            << QStringList{"2-2"};
+            << "revoke" << all << QStringList{} << QStringList{} << QStringList{"2-2"} << message;
+        QTest::newRow("revoke reaches the quote of it")
+            << "revoke quoted" << all << QStringList{} << QStringList{} << QStringList{"3-3", "1-1"}
+            << message + QList<int>{R::QuoteRole};
         QTest::newRow("deleted row removed alone")
             << "delete" << QStringList{"m1", "m2", "m4", "m5"} << QStringList{} << QStringList{"2-2"}
-            << QStringList{};
+            << QStringList{} << QList<int>{};
+        QTest::newRow("ticked rows deleted run by run")
+            << "delete ticked" << QStringList{"m1", "m3"} << QStringList{} << QStringList{"1-1", "2-3"}
+            << QStringList{} << QList<int>{};
+        QTest::newRow("listed messages deleted")
+            << "delete listed" << QStringList{"m2", "m3", "m4"} << QStringList{} << QStringList{"0-0", "3-3"}
+            << QStringList{} << QList<int>{};
+        QTest::newRow("cleared history removes every row")
+            << "clear" << QStringList{} << QStringList{} << QStringList{"0-4"} << QStringList{} << QList<int>{};
         QTest::newRow("sent row takes its final ID in place")
             << "sent" << QStringList{"m1", "m2", "m3", "m4", "sent-5"} << QStringList{} << QStringList{}
-            << QStringList{"4-4"};
+            << QStringList{"4-4"} << message;
         QTest::newRow("ticked row changes alone")
-            << "tick" << QStringList{"m1", "m2", "m3", "m4", "m5"} << QStringList{} << QStringList{}
-            << QStringList{"0-0"};
+            << "tick" << all << QStringList{} << QStringList{} << QStringList{"0-0"}
+            << QList<int>{R::SelectedRole};
+        QTest::newRow("unticking all touches the ticked rows")
+            << "untick all" << all << QStringList{} << QStringList{} << QStringList{"3-4", "1-1"}
+            << QList<int>{R::SelectedRole, R::SelectedRole};
+        QTest::newRow("quote found")
+            << "quote" << all << QStringList{} << QStringList{} << QStringList{"1-1"} << QList<int>{R::QuoteRole};
+        QTest::newRow("file state checked")
+            << "file state" << all << QStringList{} << QStringList{} << QStringList{"2-2"}
+            << QList<int>{R::FileStateRole};
         QTest::newRow("same first page again changes nothing")
-            << "refetch" << QStringList{"m1", "m2", "m3", "m4", "m5"} << QStringList{} << QStringList{}
-            << QStringList{};
+            << "refetch" << all << QStringList{} << QStringList{} << QStringList{} << QList<int>{};
+        QTest::newRow("a tick already there changes nothing")
+            << "tick again" << all << QStringList{} << QStringList{} << QStringList{} << QList<int>{};
     }
 
-    void eachEventIsANarrowChange()
+    void eachEventIsTheSameModelChange()
     {
         QFETCH(QString, event);
         MessageListNotifier rows;
@@ -133,6 +167,12 @@ private slots:
         MessageListModel model(rows, lit);
         QAbstractItemModelTester tester(&model);
         rows.initMessageList(page(5, 1));
+        if (event == u"revoke quoted")
+            rows.setQuotedMessage(QStringLiteral("m2"), text(QStringLiteral("m4"), 1040));
+        if (event == u"delete ticked" || event == u"untick all" || event == u"tick again") {
+            for (const QString &id : QStringList{"m2", "m4", "m5"})
+                rows.setSelected(id, true);
+        }
         Changes changes(model);
 
         if (event == u"insert")
@@ -141,24 +181,45 @@ private slots:
             rows.addMessageList(QList<ImMessage>{text(QStringLiteral("o2"), 900), text(QStringLiteral("o1"), 800)});
         else if (event == u"revoke")
             rows.revokeMessage(QStringLiteral("m3"));
+        else if (event == u"revoke quoted")
+            rows.revokeMessage(QStringLiteral("m4"));
         else if (event == u"delete")
             rows.deleteMessage(MessageData{text(QStringLiteral("m3"), 1030)});
+        else if (event == u"delete ticked")
+            rows.deleteMessage(std::nullopt);
+        else if (event == u"delete listed")
+            rows.deleteMessages({QStringLiteral("m5"), QStringLiteral("m1"), QStringLiteral("gone")});
+        else if (event == u"clear")
+            rows.clearMessage();
         else if (event == u"sent")
             rows.replaceMessage(QStringLiteral("m5"), text(QStringLiteral("sent-5"), 1050));
         else if (event == u"tick")
             rows.setSelected(QStringLiteral("m1"), true);
+        else if (event == u"untick all")
+            rows.resetSelected();
+        else if (event == u"quote")
+            rows.setQuotedMessage(QStringLiteral("m2"), text(QStringLiteral("m4"), 1040));
+        else if (event == u"file state")
+            rows.setFileState(QStringLiteral("m3"), FileState::Downloaded);
         else if (event == u"refetch")
             rows.initMessageList(page(5, 1));
+        else if (event == u"tick again")
+            rows.setSelected(QStringLiteral("m4"), true);
 
         QTEST(shownIds(model), "ids");
         QTEST(changes.insertedRanges(), "inserted");
         QTEST(changes.removedRanges(), "removed");
         QTEST(changes.changedRanges(), "changed");
+        QTEST(changes.changedRoles(), "roles");
         QCOMPARE(changes.reset.count(), 0);
         QCOMPARE(changes.replaced.count(), 0);
+        // What the rows hold is what the model shows.
+        QCOMPARE(model.rowCount(), rows.value().size());
+        for (int row = 0; row < model.rowCount(); ++row)
+            QCOMPARE(model.messageAt(row), rows.value().at(rows.value().size() - 1 - row));
     }
 
-    void anotherConversationReplacesTheRows()
+    void anotherConversationResetsTheRows()
     {
         MessageListNotifier rows;
         State<std::optional<QString>> lit;
@@ -168,10 +229,10 @@ private slots:
         Changes changes(model);
         rows.initMessageList(QList<ImMessage>{text(QStringLiteral("x2"), 50), text(QStringLiteral("x1"), 40)});
         QCOMPARE(shownIds(model), (QStringList{"x1", "x2"}));
-        QCOMPARE(changes.removedRanges(), QStringList{"0-4"});
-        QCOMPARE(changes.insertedRanges(), QStringList{"0-1"});
+        QCOMPARE(changes.reset.count(), 1);
         QCOMPARE(changes.replaced.count(), 1);
-        QCOMPARE(changes.reset.count(), 0);
+        QVERIFY(changes.removedRanges().isEmpty());
+        QVERIFY(changes.insertedRanges().isEmpty());
     }
 
     void rowsReadAsPlainText()
