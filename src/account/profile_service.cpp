@@ -20,8 +20,10 @@ ProfileService::ProfileService(ApiServiceWithLogging &api, AuthNotifier &login, 
                                State<std::optional<ImConversation>> &currentConversation, QObject *parent)
     : QObject(parent), m_api(api), m_login(login), m_users(users), m_groups(groups), m_current(currentConversation)
 {
+    // The backend keeps the notices and answers only a signed-in user.
     connect(&sessions, &TimSessionService::conversationOpened, this, [this](const ImConversation &conversation) {
-        if (conversation.type == ImConversationType::Group && !conversation.groupID.isEmpty())
+        if (conversation.type == ImConversationType::Group && !conversation.groupID.isEmpty() &&
+            m_login.value().isLoggedIn)
             getGroupNotice(conversation.groupID);
     });
 }

@@ -4,11 +4,14 @@
 // (demo seed, fresh accounts per test) and clients that are each a whole
 // AppContext - the product's own wiring - signed in to the IM service.
 
+#include "account/storage_service.h"
 #include "common/app_config.h"
 #include "context/app_context.h"
 #include "dev_server_process.h"
 #include "im/composer/tim_send_msg_body_service.h"
 #include "im/conversation/tim_session_service.h"
+#include "im/friend/tim_friend_group_service.h"
+#include "im/friend/tim_friend_service.h"
 #include "im/message/tim_message_service.h"
 #include "im/sdk/im_sdk.h"
 #include "im/tim_service.h"

@@ -319,7 +319,7 @@ private slots:
     {
         TimSendMsgBodyService::Options options;
         options.tickMs = 20;
-        TimSendMsgBodyService composer(m_a->timMessageService(), m_a->currentConversationProvider(),
+        TimSendMsgBodyService composer(m_a->timService(), m_a->timMessageService(), m_a->currentConversationProvider(),
                                        m_a->replyMessageProvider(), options);
         SendMsgView::Sources sources{composer, m_a->timMessageService(), m_a->currentConversationProvider()};
         const ImConversation open = directWith(m_bId);
