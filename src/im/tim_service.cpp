@@ -184,8 +184,9 @@ void TimService::_retryLogin()
 
 QCoro::Task<void> TimService::logout()
 {
-    // Nothing of the user who leaves stays on screen.
-    QPointer<TimService> self(this);
+    // No event of the session that ends reaches the services any more, and
+    // nothing of the user who leaves stays on screen.
+    _uninstallListeners();
     _setLoggedInUser(QString());
     m_wanted.reset();
     m_loginRetry.stop();
@@ -195,9 +196,6 @@ QCoro::Task<void> TimService::logout()
     m_loginRetryMs = m_options.loginRetryInitialMs;
     m_connection.set(ImConnectionState{});
     co_await m_sdk.logout();
-    if (!self)
-        co_return;
-    _uninstallListeners();
 }
 
 void TimService::_startSession(const QString &userID)

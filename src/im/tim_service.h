@@ -69,8 +69,8 @@ public:
     // signature, in memory only) and tried again until it succeeds, is
     // refused, or a logout or another login replaces it.
     QCoro::Task<bool> login(const std::optional<QString> &userID, const std::optional<QString> &userSig);
-    // Logs out of the SDK (waited for), then removes the listeners. A login
-    // waiting to be tried again is dropped.
+    // Removes the listeners (the services forget the user), then logs out of
+    // the SDK (waited for). A login waiting to be tried again is dropped.
     QCoro::Task<void> logout();
 
     bool isInitialised() const { return m_initialised; }
