@@ -12,6 +12,7 @@
 #include "im/conversation/tim_session_service.h"
 #include "im/message/tim_message_service.h"
 #include "im/sdk/remote_im_sdk.h"
+#include "im/tim_service.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -69,10 +70,9 @@ Figures measure(int size)
     State<std::optional<ImConversation>> current;
     State<QMap<QString, ImUserStatus>> statuses;
     State<std::optional<ImMessage>> reply;
-    std::unique_ptr<TimMessageService> messages;
-    TimSessionService sessions(sdk, current, statuses, [&]() -> TimMessageService & { return *messages; },
-                               TimSessionService::Options{});
-    messages = std::make_unique<TimMessageService>(sdk, current, reply, sessions, TimMessageService::Options{});
+    TimService tim(sdk, TimService::Options{});
+    TimSessionService sessions(sdk, tim, current, statuses, TimSessionService::Options{});
+    TimMessageService messages(sdk, tim, current, reply, sessions, TimMessageService::Options{});
 
     QList<ImConversation> all;
     for (int i = 0; i < size; ++i)

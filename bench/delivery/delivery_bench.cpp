@@ -53,14 +53,11 @@ struct Client
 {
     explicit Client(const QString &imUrl)
         : sdk(RemoteImSdk::Options{QUrl(imUrl), 8000, 100, 1000}),
-          tim(sdk, TimService::Options{kAppId, 1000}, current, statuses)
+          tim(sdk, TimService::Options{kAppId})
     {
-        sessions = std::make_unique<TimSessionService>(
-            sdk, current, statuses, [this]() -> TimMessageService & { return *messages; },
-            TimSessionService::Options{});
-        messages = std::make_unique<TimMessageService>(sdk, current, reply, *sessions, TimMessageService::Options{});
-        tim.setChatServices({[this]() -> TimSessionService & { return *sessions; },
-                             [this]() -> TimMessageService & { return *messages; }, [] {}});
+        sessions = std::make_unique<TimSessionService>(sdk, tim, current, statuses, TimSessionService::Options{});
+        messages = std::make_unique<TimMessageService>(sdk, tim, current, reply, *sessions,
+                                                       TimMessageService::Options{});
     }
     ~Client()
     {

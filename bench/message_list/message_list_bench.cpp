@@ -20,6 +20,7 @@
 #include "im/conversation/tim_session_service.h"
 #include "im/message/tim_message_service.h"
 #include "im/sdk/remote_im_sdk.h"
+#include "im/tim_service.h"
 #include "ui/chat/message_list/message_list_model.h"
 #include "ui/chat/message_list/message_list_view.h"
 
@@ -96,14 +97,16 @@ struct Service
 {
     Service()
         : sdk(RemoteImSdk::Options{QUrl(QStringLiteral("ws://127.0.0.1:9/im")), 8000, 100, 1000}),
-          sessions(sdk, current, userStatus, [this]() -> TimMessageService & { return *messages; }, TimSessionService::Options{}),
-          messages(std::make_unique<TimMessageService>(sdk, current, reply, sessions, TimMessageService::Options{}))
+          tim(sdk, TimService::Options{}),
+          sessions(sdk, tim, current, userStatus, TimSessionService::Options{}),
+          messages(std::make_unique<TimMessageService>(sdk, tim, current, reply, sessions, TimMessageService::Options{}))
     {
     }
     RemoteImSdk sdk;
     State<std::optional<ImConversation>> current;
     State<QMap<QString, ImUserStatus>> userStatus;
     State<std::optional<ImMessage>> reply;
+    TimService tim;
     TimSessionService sessions;
     std::unique_ptr<TimMessageService> messages;
 };

@@ -1,6 +1,7 @@
 #include "account/auth_notifier.h"
 
 #include "account/storage_service.h"
+#include "backend/api_service_with_logging.h"
 #include "common/logging.h"
 #include "im/tim_service.h"
 
@@ -9,10 +10,20 @@
 
 namespace zelko {
 
-AuthNotifier::AuthNotifier(StorageService &storage, std::function<TimService &()> tim, QObject *parent)
-    : State<LoginState>(LoginState{}, parent), m_storage(storage), m_tim(std::move(tim))
+AuthNotifier::AuthNotifier(StorageService &storage, ApiServiceWithLogging &api, TimService &tim, QObject *parent)
+    : State<LoginState>(LoginState{}, parent), m_storage(storage), m_tim(tim)
 {
-    _restore();
+    // A token the backend no longer accepts ends the session that holds it.
+    connect(&api, &ApiServiceWithLogging::tokenRejected, this,
+            [this](const QString &token) { endSession(kTokenRejectedNotice, token); });
+    // A refused signature leaves no way back to the IM service: sign out.
+    connect(&m_tim, &TimService::loginRefused, this, [this] { endSession(kSignatureRefusedNotice); });
+}
+
+void AuthNotifier::restore()
+{
+    if (!std::exchange(m_restoreStarted, true))
+        _restore();
 }
 
 void AuthNotifier::publish(LoginState state)
@@ -57,7 +68,7 @@ QCoro::Task<void> AuthNotifier::_restore()
             // the service, so after this state is set, and ends this session.
             const QString chatId = rsp->userInfo.chatId;
             const QString userSig = rsp->userInfo.userSig;
-            m_tim().login(chatId, userSig);
+            m_tim.login(chatId, userSig);
             set(LoginState{true, std::move(rsp)});
         } else {
             // A damaged record: start signed out and drop it, so the next
@@ -97,7 +108,7 @@ QCoro::Task<void> AuthNotifier::logout()
     m_signingOut = true;
     if (value().data)
         m_lastPhone = value().data->userInfo.phone;
-    m_tim().logout();
+    m_tim.logout();
     co_await m_storage.remove();
     if (!self)
         co_return;

@@ -5,17 +5,17 @@
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
 #include <optional>
 #include <utility>
 
 namespace zelko {
 
+class ApiServiceWithLogging;
 class StorageService;
 class TimService;
 
-// Holds who is signed in (`loginProvider`). Created on the first read of the
-// login state; it then runs the automatic sign-in: the login record stored
+// Holds who is signed in (`loginProvider`). On the first read of the login
+// state (`restore`) it runs the automatic sign-in: the login record stored
 // under the last signed-in user's prefix is read back (it is encrypted at
 // rest, so this completes asynchronously and `restored` tells when) and the
 // IM login is started with it. No backend request is made: the stored token
@@ -29,9 +29,12 @@ public:
     static inline const QString kSignatureRefusedNotice = QStringLiteral("登录已过期，请重新登录");
     static inline const QString kTokenRejectedNotice = QStringLiteral("登录已失效，请重新登录");
 
-    // `tim` gives the IM core on demand (it is created lazily by the context).
-    AuthNotifier(StorageService &storage, std::function<TimService &()> tim, QObject *parent = nullptr);
+    // A session ends when the backend rejects its token (`api`) or the IM
+    // service refuses its signature (`tim`).
+    AuthNotifier(StorageService &storage, ApiServiceWithLogging &api, TimService &tim, QObject *parent = nullptr);
 
+    // Starts the automatic sign-in; later calls do nothing.
+    void restore();
     // The automatic sign-in has finished (signed in or not).
     bool isRestored() const { return m_restored; }
 
@@ -64,7 +67,8 @@ private:
     void publish(LoginState state);
 
     StorageService &m_storage;
-    std::function<TimService &()> m_tim;
+    TimService &m_tim;
+    bool m_restoreStarted = false;
     bool m_restored = false;
     bool m_signingOut = false;
     QString m_sessionNotice;

@@ -23,8 +23,9 @@ constexpr int kSmsForRecovery = 2;
 
 } // namespace
 
-AuthService::AuthService(ApiServiceWithLogging &api, AuthNotifier &auth, TimService &tim, QObject *parent)
-    : QObject(parent), m_api(api), m_auth(auth), m_tim(tim)
+AuthService::AuthService(ApiServiceWithLogging &api, AuthNotifier &auth, TimService &tim, TimUserService &users,
+                         TimFriendGroupService &friendGroups, QObject *parent)
+    : QObject(parent), m_api(api), m_auth(auth), m_tim(tim), m_users(users), m_friendGroups(friendGroups)
 {
     if (!m_auth.value().isLoggedIn)
         m_phone.set(m_auth.lastPhone());
@@ -44,13 +45,6 @@ void AuthService::_onLoginStateChanged()
 }
 
 AuthService::~AuthService() = default;
-
-void AuthService::setImServices(std::function<TimUserService &()> users,
-                                std::function<TimFriendGroupService &()> friendGroups)
-{
-    m_userService = std::move(users);
-    m_friendGroupService = std::move(friendGroups);
-}
 
 // Lengths count UTF-16 code units; the content is the backend's to judge.
 bool AuthService::checkPhone()
@@ -147,12 +141,12 @@ QCoro::Task<std::optional<QString>> AuthService::_sendLogin(std::optional<QStrin
     co_await std::move(imLogin);
     // The IM profile follows the account record; the default friend group is
     // created at every login (the service refuses a second one harmlessly).
-    if (self && m_userService) {
-        auto profile = m_userService().setUserInfo(rsp.userInfo);
+    if (self) {
+        auto profile = m_users.setUserInfo(rsp.userInfo);
         co_await std::move(profile);
     }
-    if (self && m_friendGroupService) {
-        auto group = m_friendGroupService().createFriendGroup(TimFriendGroupService::kDefaultFriendGroup);
+    if (self) {
+        auto group = m_friendGroups.createFriendGroup(TimFriendGroupService::kDefaultFriendGroup);
         co_await std::move(group);
     }
     co_return QString();

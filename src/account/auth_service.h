@@ -37,13 +37,11 @@ public:
     // Shown when the backend refuses an SMS code without saying why.
     static inline const QString kSmsRefusedNotice = QStringLiteral("验证码发送失败，请稍后重试");
 
-    AuthService(ApiServiceWithLogging &api, AuthNotifier &auth, TimService &tim, QObject *parent = nullptr);
+    // A login also updates the IM profile (`users`) and creates the default
+    // friend group (`friendGroups`).
+    AuthService(ApiServiceWithLogging &api, AuthNotifier &auth, TimService &tim, TimUserService &users,
+                TimFriendGroupService &friendGroups, QObject *parent = nullptr);
     ~AuthService() override;
-
-    // The services a login also calls (the IM profile and the default friend
-    // group), created on first use by the caller.
-    void setImServices(std::function<TimUserService &()> users,
-                       std::function<TimFriendGroupService &()> friendGroups);
 
     // The four inputs; the screen's fields are bound to them.
     State<QString> &phoneInput() { return m_phone; }
@@ -104,6 +102,8 @@ private:
     ApiServiceWithLogging &m_api;
     AuthNotifier &m_auth;
     TimService &m_tim;
+    TimUserService &m_users;
+    TimFriendGroupService &m_friendGroups;
 
     State<QString> m_phone;
     State<QString> m_code;
@@ -121,8 +121,6 @@ private:
     int m_submitGeneration = 0; // bumped by every change of the login state
     State<bool> m_loginSmsPending{false};
     State<bool> m_recoverySmsPending{false};
-    std::function<TimUserService &()> m_userService;
-    std::function<TimFriendGroupService &()> m_friendGroupService;
 };
 
 } // namespace zelko

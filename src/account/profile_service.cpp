@@ -3,6 +3,8 @@
 #include "account/auth_notifier.h"
 #include "backend/api_service_with_logging.h"
 #include "common/logging.h"
+#include "im/conversation/tim_session_service.h"
+#include "im/group/tim_group_service.h"
 #include "im/user/tim_user_service.h"
 
 #include <QDateTime>
@@ -13,11 +15,17 @@ namespace zelko {
 
 using namespace Qt::Literals::StringLiterals;
 
-ProfileService::ProfileService(ApiServiceWithLogging &api, AuthNotifier &login,
-                               std::function<TimUserService &()> users, QObject *parent)
-    : QObject(parent), m_api(api), m_login(login), m_users(std::move(users))
+ProfileService::ProfileService(ApiServiceWithLogging &api, AuthNotifier &login, TimUserService &users,
+                               TimGroupService &groups, TimSessionService &sessions,
+                               State<std::optional<ImConversation>> &currentConversation, QObject *parent)
+    : QObject(parent), m_api(api), m_login(login), m_users(users), m_groups(groups), m_current(currentConversation)
 {
-    m_api.init(); // runs on by itself
+    // The backend keeps the notices and answers only a signed-in user.
+    connect(&sessions, &TimSessionService::conversationOpened, this, [this](const ImConversation &conversation) {
+        if (conversation.type == ImConversationType::Group && !conversation.groupID.isEmpty() &&
+            m_login.value().isLoggedIn)
+            getGroupNotice(conversation.groupID);
+    });
 }
 
 ProfileService::~ProfileService() = default;
@@ -71,7 +79,7 @@ QCoro::Task<bool> ProfileService::updateUserInfoNickname(QString nickname)
     if (!self || !saved)
         co_return false;
     qCInfo(lcAccount).noquote() << u"新的内容是: "_s + nickname;
-    m_users().setUserInfoNickname(nickname);
+    m_users.setUserInfoNickname(nickname);
     co_return true;
 }
 
@@ -84,7 +92,7 @@ QCoro::Task<bool> ProfileService::updateUserInfoSignature(QString signature)
     const bool saved = co_await _save(changes, fields);
     if (!self || !saved)
         co_return false;
-    m_users().setUserInfoSignature(signature);
+    m_users.setUserInfoSignature(signature);
     co_return true;
 }
 
@@ -104,7 +112,7 @@ QCoro::Task<bool> ProfileService::updateUserInfoGender(QString gender)
     const bool saved = co_await _save(changes, fields);
     if (!self || !saved)
         co_return false;
-    m_users().setUserInfoGender(code);
+    m_users.setUserInfoGender(code);
     co_return true;
 }
 
@@ -125,7 +133,7 @@ QCoro::Task<bool> ProfileService::updateUserInfoArea(std::optional<QString> prov
         co_return false;
     // The IM user service also writes "Area" (province and city joined by a
     // space), the field every reader of a profile shows.
-    m_users().setUserInfoArea({{u"province"_s, provinceText}, {u"city"_s, cityText}});
+    m_users.setUserInfoArea({{u"province"_s, provinceText}, {u"city"_s, cityText}});
     co_return true;
 }
 
@@ -141,7 +149,7 @@ QCoro::Task<bool> ProfileService::updateUserInfoBirthday(QDate date)
     const bool saved = co_await _save(changes, fields);
     if (!self || !saved)
         co_return false;
-    m_users().setUserInfoBirthday(QDateTime(date, QTime(0, 0)).toMSecsSinceEpoch());
+    m_users.setUserInfoBirthday(QDateTime(date, QTime(0, 0)).toMSecsSinceEpoch());
     co_return true;
 }
 
@@ -158,7 +166,7 @@ QCoro::Task<bool> ProfileService::updateUserInfoAvatar(QString path)
     const bool saved = co_await _save(changes, fields);
     if (!self || !saved)
         co_return false;
-    m_users().setUserInfoFaceUrl(avatar);
+    m_users.setUserInfoFaceUrl(avatar);
     co_return true;
 }
 
@@ -173,10 +181,10 @@ QCoro::Task<bool> ProfileService::updateGroupAvatar(QString groupId, QString gro
 {
     QPointer<ProfileService> self(this);
     const std::optional<QString> url = co_await m_api.uploadAvatar(path);
-    if (!self || !url || !m_groupHooks.editGroupInfoFaceUrl)
+    if (!self || !url)
         co_return false;
     const QString faceUrl = *url;
-    co_return co_await m_groupHooks.editGroupInfoFaceUrl(groupId, groupType, faceUrl);
+    co_return co_await m_groups.editGroupInfoFaceUrl(groupId, groupType, faceUrl);
 }
 
 QCoro::Task<ProfileService::Result<std::optional<QString>>>
@@ -248,8 +256,8 @@ QCoro::Task<std::optional<QString>> ProfileService::saveGroupNotice(QString grou
 {
     QPointer<ProfileService> self(this);
     const std::optional<QString> result = co_await m_api.apiChatSaveGroupNotificationPost(groupId, content);
-    if (self && m_groupHooks.setGroupNotice)
-        m_groupHooks.setGroupNotice(groupId, content);
+    if (self)
+        _showNotice(groupId, content);
     co_return result;
 }
 
@@ -257,8 +265,15 @@ QCoro::Task<void> ProfileService::getGroupNotice(QString groupId)
 {
     QPointer<ProfileService> self(this);
     const std::optional<QString> notice = co_await m_api.apiChatGroupNotificationGet(groupId);
-    if (self && m_groupHooks.setGroupNotice)
-        m_groupHooks.setGroupNotice(groupId, notice);
+    if (self)
+        _showNotice(groupId, notice);
+}
+
+void ProfileService::_showNotice(const QString &groupId, const std::optional<QString> &notice)
+{
+    const std::optional<ImConversation> &open = m_current.value();
+    if (open && open->groupID == groupId)
+        m_groups.groupNoticeCountProvider().set(notice);
 }
 
 } // namespace zelko

@@ -12,12 +12,16 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
+#include "common/state.h"
+#include "im/records/im_types.h"
+
 #include <optional>
 
 namespace zelko {
 
 class AuthNotifier;
+class TimGroupService;
+class TimSessionService;
 class TimUserService;
 
 // The one service through which screens reach the backend after login:
@@ -33,26 +37,17 @@ public:
     template <typename T>
     using Result = backend::ApiResult<T>;
 
-    // What this service needs of the group service: the group face update and
-    // the open group's notice text (`groupNoticeCountProvider`; a text for a
-    // group no longer open is the hook's to drop). Unset hooks: a group avatar
-    // change reports false, notice texts go nowhere.
-    struct GroupHooks
-    {
-        std::function<QCoro::Task<bool>(QString groupId, QString groupType, QString faceUrl)> editGroupInfoFaceUrl;
-        std::function<void(const QString &groupId, const std::optional<QString> &notice)> setGroupNotice;
-    };
-
     // Shown when the backend refuses a password change without a message.
     static inline const QString kPasswordRefused = QStringLiteral("请查输入内容");
 
-    // Starts the backend client's initialisation once more (it refreshes the
-    // device facts and rebuilds its clients) without waiting for it.
-    ProfileService(ApiServiceWithLogging &api, AuthNotifier &login, std::function<TimUserService &()> users,
+    // Profile changes go on to the IM profile (`users`); a group avatar to
+    // the group service (`groups`), which also shows the open group's notice
+    // (`currentConversation`): a group conversation opened in `sessions`
+    // loads its notice.
+    ProfileService(ApiServiceWithLogging &api, AuthNotifier &login, TimUserService &users, TimGroupService &groups,
+                   TimSessionService &sessions, State<std::optional<ImConversation>> &currentConversation,
                    QObject *parent = nullptr);
     ~ProfileService() override;
-
-    void setGroupHooks(GroupHooks hooks) { m_groupHooks = std::move(hooks); }
 
     // ---- profile of the signed-in user -----------------------------------
     // Each saves the change on the backend, then (still signed in as the same
@@ -121,8 +116,12 @@ private:
 
     ApiServiceWithLogging &m_api;
     AuthNotifier &m_login;
-    std::function<TimUserService &()> m_users;
-    GroupHooks m_groupHooks;
+    // The notice bar shows `notice` while `groupId`'s conversation is open.
+    void _showNotice(const QString &groupId, const std::optional<QString> &notice);
+
+    TimUserService &m_users;
+    TimGroupService &m_groups;
+    State<std::optional<ImConversation>> &m_current;
 };
 
 } // namespace zelko

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/token_store.h"
+#include "im/group/group_remark_store.h"
 #include "im/records/contact_records.h"
 
 #include <QCoro/QCoroTask>
@@ -24,7 +25,7 @@ class SecretStore;
 //
 // It is the backend client's TokenStore, so "private_token" is read and
 // written here and nowhere else.
-class StorageService : public TokenStore
+class StorageService : public TokenStore, public GroupRemarkStore
 {
 public:
     // Keys of the preferences store.
@@ -63,7 +64,7 @@ public:
 
     // Nothing for no group ID (the store is not touched) or no stored remark.
     std::optional<QString> getGroupRemark(const std::optional<QString> &groupId) const;
-    void saveGroupRemark(const QString &groupId, const QString &remark);
+    void saveGroupRemark(const QString &groupId, const QString &remark) override;
 
     // The locally kept friend applications; an empty list when nothing (or no
     // valid JSON array) is stored. An empty list is stored as "[]".

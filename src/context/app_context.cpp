@@ -6,283 +6,207 @@
 #include "account/storage_service.h"
 #include "backend/api_service_with_logging.h"
 #include "im/conversation/conversation_drafts.h"
+#include "im/conversation/tim_session_service.h"
 #include "im/friend/tim_friend_group_service.h"
 #include "im/friend/tim_friend_service.h"
 #include "im/group/tim_group_service.h"
-#include "im/user/tim_user_service.h"
-#include "im/conversation/tim_session_service.h"
 #include "im/message/tim_message_service.h"
 #include "im/sdk/remote_im_sdk.h"
 #include "im/tim_service.h"
+#include "im/user/tim_user_service.h"
+#include "im/user/user_presence.h"
 #include "platform/file_cache.h"
 #include "platform/preferences_store.h"
 #include "platform/secret_store.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace zelko {
 
-namespace {
-
-// The file of `userID`'s sent files, beside the preferences: the folder is
-// named by the ID's bytes in hex, so no ID can name another path.
-QString sentFilesPathOf(const QString &dataFolder, const QString &userID)
+AppContext::AppContext(AppConfig config, std::unique_ptr<PreferencesStore> preferences, ContextOptions options)
+    : m_config(std::move(config)), m_options(std::move(options)), m_preferences(std::move(preferences))
 {
-    return QDir(dataFolder).filePath(QStringLiteral("users/%1/sent_files.json")
-                                         .arg(QString::fromLatin1(userID.toUtf8().toHex())));
-}
+    m_secretStore = std::make_unique<SecretStore>(*m_preferences);
+    m_storageService = std::make_unique<StorageService>(*m_preferences, *m_secretStore);
+    m_apiService = std::make_unique<ApiServiceWithLogging>(m_config, *m_preferences, *m_storageService);
+    m_networkTestProvider = std::make_unique<NetworkTestNotifier>(*m_apiService);
 
-} // namespace
+    RemoteImSdk::Options sdkOptions;
+    sdkOptions.url = QUrl(m_config.imUrl());
+    sdkOptions.requestTimeoutMs = m_options.imRequestTimeoutMs;
+    sdkOptions.reconnectInitialMs = m_options.imReconnectInitialMs;
+    sdkOptions.reconnectMaxMs = m_options.imReconnectMaxMs;
+    m_imSdk = std::make_unique<RemoteImSdk>(sdkOptions);
+    m_timService = std::make_unique<TimService>(
+        *m_imSdk, TimService::Options{m_config.imAppId(), m_options.loginRetryInitialMs, m_options.loginRetryMaxMs});
+    m_loginProvider = std::make_unique<AuthNotifier>(*m_storageService, *m_apiService, *m_timService);
 
-AppContext::AppContext(AppConfig config, std::unique_ptr<PreferencesStore> preferences)
-    : m_config(std::move(config)), m_preferences(std::move(preferences))
-{
+    m_currentConversationProvider = std::make_unique<State<std::optional<ImConversation>>>();
+    m_replyMessageProvider = std::make_unique<State<std::optional<ImMessage>>>();
+    m_activeCardIdProvider = std::make_unique<State<std::optional<QString>>>();
+    m_currentModuleProvider = std::make_unique<State<int>>(0);
+    m_conversationDrafts = std::make_unique<ConversationDrafts>();
+    m_userPresence = std::make_unique<UserPresence>(*m_imSdk, *m_timService);
+
+    TimSessionService::Options sessionOptions;
+    sessionOptions.searchDelayMs = m_options.searchDelayMs;
+    m_timSessionService = std::make_unique<TimSessionService>(*m_imSdk, *m_timService, *m_currentConversationProvider,
+                                                              m_userPresence->statusProvider(), sessionOptions);
+    TimMessageService::Options messageOptions;
+    messageOptions.flashStepMs = m_options.flashStepMs;
+    messageOptions.typingResetMs = m_options.typingResetMs;
+    // The files this device sent are kept beside the preferences.
+    messageOptions.dataFolder = QFileInfo(m_preferences->filePath()).absolutePath();
+    m_timMessageService = std::make_unique<TimMessageService>(*m_imSdk, *m_timService, *m_currentConversationProvider,
+                                                              *m_replyMessageProvider, *m_timSessionService,
+                                                              messageOptions);
+
+    m_timFriendGroupService = std::make_unique<TimFriendGroupService>(*m_imSdk, *m_timService, *m_userPresence);
+    StorageService *storage = m_storageService.get();
+    TimFriendService::ApplicationStorage applications;
+    applications.owner = [storage] { return storage->keyPrefix(); };
+    applications.load = [storage] { return storage->getNewFriendApplication(); };
+    applications.save = [storage](const QList<NewFriendApply> &list) { storage->saveNewFriendApplication(list); };
+    m_timFriendService =
+        std::make_unique<TimFriendService>(*m_imSdk, *m_timService, *m_timFriendGroupService, std::move(applications),
+                                           *m_activeCardIdProvider, *m_timSessionService);
+    m_timUserService = std::make_unique<TimUserService>(*m_imSdk, *m_timFriendService);
+    m_timGroupService = std::make_unique<TimGroupService>(*m_imSdk, *m_timService, *m_timSessionService,
+                                                          *m_timMessageService, *m_timFriendGroupService,
+                                                          *m_storageService, *m_currentConversationProvider);
+
+    m_authService = std::make_unique<AuthService>(*m_apiService, *m_loginProvider, *m_timService, *m_timUserService,
+                                                  *m_timFriendGroupService);
+    m_profileProvider =
+        std::make_unique<ProfileService>(*m_apiService, *m_loginProvider, *m_timUserService, *m_timGroupService,
+                                         *m_timSessionService, *m_currentConversationProvider);
 }
 
 AppContext::~AppContext() = default;
 
 SecretStore &AppContext::secretStore()
 {
-    return lazy(m_secretStore, [this] { return std::make_unique<SecretStore>(*m_preferences); });
+    return *m_secretStore;
 }
 
 StorageService &AppContext::storageService()
 {
-    return lazy(m_storageService, [this] { return std::make_unique<StorageService>(*m_preferences, secretStore()); });
+    return *m_storageService;
 }
 
 ApiServiceWithLogging &AppContext::apiService()
 {
-    return lazy(m_apiService, [this] {
-        auto api = std::make_unique<ApiServiceWithLogging>(m_config, *m_preferences, storageService());
-        // A token the backend no longer accepts ends the session that holds it.
-        QObject::connect(api.get(), &ApiServiceWithLogging::tokenRejected, api.get(), [this](const QString &token) {
-            loginProvider().endSession(AuthNotifier::kTokenRejectedNotice, token);
-        });
-        return api;
-    });
+    return *m_apiService;
 }
 
 AuthNotifier &AppContext::loginProvider()
 {
-    return lazy(m_loginProvider, [this] {
-        return std::make_unique<AuthNotifier>(storageService(), [this]() -> TimService & { return timService(); });
-    });
+    m_loginProvider->restore();
+    return *m_loginProvider;
 }
 
 AuthService &AppContext::authService()
 {
-    return lazy(m_authService, [this] {
-        auto auth = std::make_unique<AuthService>(apiService(), loginProvider(), timService());
-        auth->setImServices([this]() -> TimUserService & { return timUserService(); },
-                            [this]() -> TimFriendGroupService & { return timFriendGroupService(); });
-        return auth;
-    });
+    // The sign-in screen works on the restored login state.
+    loginProvider();
+    return *m_authService;
 }
 
 NetworkTestNotifier &AppContext::networkTestProvider()
 {
-    return lazy(m_networkTestProvider, [this] { return std::make_unique<NetworkTestNotifier>(apiService()); });
+    return *m_networkTestProvider;
 }
 
 ImSdk &AppContext::imSdk()
 {
-    return lazy(m_imSdk, [this]() -> std::unique_ptr<ImSdk> {
-        RemoteImSdk::Options options;
-        options.url = QUrl(m_config.imUrl());
-        return std::make_unique<RemoteImSdk>(options);
-    });
+    return *m_imSdk;
 }
 
 TimService &AppContext::timService()
 {
-    return lazy(m_timService, [this] {
-        auto tim = std::make_unique<TimService>(imSdk(), TimService::Options{m_config.imAppId()},
-                                                currentConversationProvider(), userStatusProvider());
-        tim->setFriendServices([this]() -> TimFriendService & { return timFriendService(); },
-                               [this]() -> TimFriendGroupService & { return timFriendGroupService(); });
-        tim->setGroupService([this]() -> TimGroupService & { return timGroupService(); });
-        // Nothing of one user's groups or group applications shows for the next.
-        QObject::connect(tim.get(), &TimService::loggedInUserChanged, tim.get(), [this] {
-            if (m_timGroupService)
-                m_timGroupService->reset();
-        });
-        // Nothing of one user's friends, applications or presence shows for the next.
-        QObject::connect(tim.get(), &TimService::loggedInUserChanged, tim.get(), [this] {
-            if (m_timFriendService)
-                m_timFriendService->reset();
-            if (m_timFriendGroupService)
-                m_timFriendGroupService->reset();
-            userStatusProvider().set({});
-        });
-        tim->setChatServices({
-            [this]() -> TimSessionService & { return timSessionService(); },
-            [this]() -> TimMessageService & { return timMessageService(); },
-            [this] {
-                // Only what exists holds state of the user.
-                if (m_resetComposer)
-                    m_resetComposer();
-                if (m_timMessageService)
-                    m_timMessageService->reset();
-                if (m_timSessionService)
-                    m_timSessionService->reset();
-                currentConversationProvider().set(std::nullopt);
-            },
-        });
-        // A refused signature leaves no way back to the IM service: sign out.
-        QObject::connect(tim.get(), &TimService::loginRefused, tim.get(), [this] {
-            loginProvider().endSession(AuthNotifier::kSignatureRefusedNotice);
-        });
-        return tim;
-    });
+    return *m_timService;
 }
 
 TimSessionService &AppContext::timSessionService()
 {
-    return lazy(m_timSessionService, [this] {
-        auto sessions = std::make_unique<TimSessionService>(
-            imSdk(), currentConversationProvider(), userStatusProvider(),
-            [this]() -> TimMessageService & { return timMessageService(); }, TimSessionService::Options{});
-        // The search box also looks through the friends (their hits land in its state).
-        QObject::connect(sessions.get(), &TimSessionService::searchRequested, sessions.get(),
-                         [this](const QString &text) { timFriendService().searchLocalFriend(text); });
-        QObject::connect(sessions.get(), &TimSessionService::searchRequested, sessions.get(),
-                         [this](const QString &text) { timGroupService().searchLocalGroup(text); });
-        // An opened group conversation loads the group's info, members and
-        // notice (the previous group's notice is gone at once).
-        QObject::connect(sessions.get(), &TimSessionService::conversationOpened, sessions.get(),
-                         [this](const ImConversation &conversation) {
-                             if (conversation.type != ImConversationType::Group) {
-                                 timGroupService().groupInfoProvider().set(std::nullopt);
-                                 return;
-                             }
-                             timGroupService().onConversationOpened(conversation);
-                             timGroupService().groupNoticeCountProvider().set(std::nullopt);
-                             if (!conversation.groupID.isEmpty())
-                                 profileProvider().getGroupNotice(conversation.groupID);
-                         });
-        return sessions;
-    });
+    return *m_timSessionService;
 }
 
 TimMessageService &AppContext::timMessageService()
 {
-    return lazy(m_timMessageService, [this] {
-        auto messages = std::make_unique<TimMessageService>(imSdk(), currentConversationProvider(),
-                                                            replyMessageProvider(), timSessionService(),
-                                                            TimMessageService::Options{});
-        // The files this device sent are kept with the signed-in user's data.
-        SentFileStore *sent = &messages->sentFiles();
-        const QString dataFolder = QFileInfo(m_preferences->filePath()).absolutePath();
-        const auto openFor = [sent, dataFolder](const QString &userID) {
-            sent->open(userID.isEmpty() ? QString() : sentFilesPathOf(dataFolder, userID));
-        };
-        openFor(timService().loggedInUser());
-        QObject::connect(&timService(), &TimService::loggedInUserChanged, messages.get(), openFor);
-        return messages;
-    });
+    return *m_timMessageService;
+}
+
+State<bool> &AppContext::inputtingProvider()
+{
+    return m_timMessageService->inputtingProvider();
 }
 
 ConversationDrafts &AppContext::conversationDrafts()
 {
-    return lazy(m_conversationDrafts, [] { return std::make_unique<ConversationDrafts>(); });
+    return *m_conversationDrafts;
 }
 
 State<std::optional<ImMessage>> &AppContext::replyMessageProvider()
 {
-    return lazy(m_replyMessageProvider, [] { return std::make_unique<State<std::optional<ImMessage>>>(); });
+    return *m_replyMessageProvider;
 }
 
 State<ImConnectionState> &AppContext::imConnectionProvider()
 {
-    return timService().imConnectionProvider();
+    return m_timService->imConnectionProvider();
 }
 
 State<std::optional<ImConversation>> &AppContext::currentConversationProvider()
 {
-    return lazy(m_currentConversationProvider,
-                [] { return std::make_unique<State<std::optional<ImConversation>>>(); });
+    return *m_currentConversationProvider;
+}
+
+UserPresence &AppContext::userPresence()
+{
+    return *m_userPresence;
 }
 
 State<QMap<QString, ImUserStatus>> &AppContext::userStatusProvider()
 {
-    return lazy(m_userStatusProvider, [] { return std::make_unique<State<QMap<QString, ImUserStatus>>>(); });
+    return m_userPresence->statusProvider();
 }
 
 State<std::optional<QString>> &AppContext::activeCardIdProvider()
 {
-    return lazy(m_activeCardIdProvider, [] { return std::make_unique<State<std::optional<QString>>>(); });
+    return *m_activeCardIdProvider;
 }
 
 TimFriendGroupService &AppContext::timFriendGroupService()
 {
-    return lazy(m_timFriendGroupService,
-                [this] { return std::make_unique<TimFriendGroupService>(imSdk(), userStatusProvider()); });
+    return *m_timFriendGroupService;
 }
 
 TimFriendService &AppContext::timFriendService()
 {
-    return lazy(m_timFriendService, [this] {
-        TimFriendService::ApplicationStorage storage;
-        storage.owner = [this] { return storageService().keyPrefix(); };
-        storage.load = [this] { return storageService().getNewFriendApplication(); };
-        storage.save = [this](const QList<NewFriendApply> &list) { storageService().saveNewFriendApplication(list); };
-        return std::make_unique<TimFriendService>(imSdk(), timFriendGroupService(), std::move(storage),
-                                                  activeCardIdProvider(),
-                                                  timSessionService().searchLocalFriendProvider());
-    });
+    return *m_timFriendService;
 }
 
 TimUserService &AppContext::timUserService()
 {
-    return lazy(m_timUserService, [this] { return std::make_unique<TimUserService>(imSdk(), timFriendService()); });
+    return *m_timUserService;
 }
 
 ProfileService &AppContext::profileProvider()
 {
-    return lazy(m_profileProvider, [this] {
-        auto profile = std::make_unique<ProfileService>(apiService(), loginProvider(),
-                                                        [this]() -> TimUserService & { return timUserService(); });
-        ProfileService::GroupHooks hooks;
-        hooks.editGroupInfoFaceUrl = [this](QString groupID, QString groupType, QString faceUrl) {
-            return timGroupService().editGroupInfoFaceUrl(std::move(groupID), std::move(groupType), std::move(faceUrl));
-        };
-        hooks.setGroupNotice = [this](const QString &groupId, const std::optional<QString> &notice) {
-            const std::optional<ImConversation> &open = currentConversationProvider().value();
-            if (open && open->groupID == groupId)
-                timGroupService().groupNoticeCountProvider().set(notice);
-        };
-        profile->setGroupHooks(std::move(hooks));
-        return profile;
-    });
+    // Profile changes work on the restored login state.
+    loginProvider();
+    return *m_profileProvider;
 }
 
 State<int> &AppContext::currentModuleProvider()
 {
-    return lazy(m_currentModuleProvider, [] { return std::make_unique<State<int>>(0); });
+    return *m_currentModuleProvider;
 }
 
 TimGroupService &AppContext::timGroupService()
 {
-    return lazy(m_timGroupService, [this] {
-        TimGroupService::Hooks hooks;
-        hooks.myUserId = [this] { return timService().loggedInUser(); };
-        hooks.sendLocalMessage = [this](QString text, QString groupID, QString kind) {
-            return timMessageService().sendLocalMessage(std::move(text), std::move(groupID), std::move(kind));
-        };
-        hooks.resetFriendSelection = [this] { timFriendGroupService().resetSelectedFriendCount(); };
-        hooks.saveGroupRemark = [this](const QString &groupID, const QString &remark) {
-            storageService().saveGroupRemark(groupID, remark);
-        };
-        hooks.refreshConversations = [this] { timSessionService().onConversationChanged({}); };
-        hooks.showsGroup = [this](const QString &groupID) {
-            const std::optional<ImConversation> &open = currentConversationProvider().value();
-            return !open || open->groupID == groupID;
-        };
-        return std::make_unique<TimGroupService>(imSdk(), std::move(hooks),
-                                                 timSessionService().searchGroupFriendProvider());
-    });
+    return *m_timGroupService;
 }
 
 FileCache &AppContext::fileManager()

@@ -12,11 +12,13 @@ TimSendMsgBodyService &AppContext::timSendMsgBodyService()
 {
     if (!m_timSendMsgBodyService) {
         TimSendMsgBodyService::Options options;
-        options.drafts = &conversationDrafts();
-        m_timSendMsgBodyService = {new TimSendMsgBodyService(timMessageService(), currentConversationProvider(),
-                                                             replyMessageProvider(), options),
+        options.tickMs = m_options.recordTickMs;
+        options.tempDir = m_options.composerTempDir;
+        options.drafts = m_conversationDrafts.get();
+        m_timSendMsgBodyService = {new TimSendMsgBodyService(*m_timService, *m_timMessageService,
+                                                             *m_currentConversationProvider, *m_replyMessageProvider,
+                                                             options),
                                    [](TimSendMsgBodyService *service) { delete service; }};
-        m_resetComposer = [this] { m_timSendMsgBodyService->reset(); };
     }
     return *m_timSendMsgBodyService;
 }

@@ -1,18 +1,9 @@
 #include "im/tim_service.h"
 
 #include "common/logging.h"
-#include "im/friend/tim_friend_group_service.h"
-#include "im/friend/tim_friend_service.h"
-#include "im/conversation/tim_session_service.h"
-#include "im/group/tim_group_service.h"
-#include "im/member_name.h"
-#include "im/message/tim_message_service.h"
-#include "im/records/conversation_rows.h"
-#include "im/records/custom_payloads.h"
 #include "im/sdk/im_sdk.h"
 
 #include <QPointer>
-#include <QSet>
 
 #include <algorithm>
 
@@ -20,17 +11,9 @@ namespace zelko {
 
 using namespace Qt::Literals::StringLiterals;
 
-TimService::TimService(ImSdk &sdk, Options options, State<std::optional<ImConversation>> &currentConversation,
-                       State<UserStatusMap> &userStatus, QObject *parent)
-    : QObject(parent),
-      m_sdk(sdk),
-      m_options(std::move(options)),
-      m_currentConversation(currentConversation),
-      m_userStatus(userStatus)
+TimService::TimService(ImSdk &sdk, Options options, QObject *parent)
+    : QObject(parent), m_sdk(sdk), m_options(std::move(options))
 {
-    m_typingReset.setSingleShot(true);
-    m_typingReset.setInterval(m_options.typingResetMs);
-    connect(&m_typingReset, &QTimer::timeout, this, [this] { m_inputting.set(false); });
     m_loginRetryMs = m_options.loginRetryInitialMs;
     m_loginRetry.setSingleShot(true);
     connect(&m_loginRetry, &QTimer::timeout, this, &TimService::_retryLogin);
@@ -38,18 +21,41 @@ TimService::TimService(ImSdk &sdk, Options options, State<std::optional<ImConver
 
 TimService::~TimService()
 {
-    // The SDK outlives this service: it must not keep pointers to it.
-    removeAdvancedMsgListener();
-    removeFriendshipListener();
-    removeConversationListener();
-    removeGroupListener();
+    // The SDK outlives this service: it must not keep pointers to the listeners.
+    _uninstallListeners();
 }
 
-void TimService::setFriendServices(std::function<TimFriendService &()> friends,
-                                   std::function<TimFriendGroupService &()> friendGroups)
+namespace {
+
+// Installs (`add`) or removes one service's listeners in the SDK.
+void apply(ImSdk &sdk, const TimService::Listeners &l, bool add)
 {
-    m_friendService = std::move(friends);
-    m_friendGroupService = std::move(friendGroups);
+    if (l.conversation)
+        add ? sdk.addConversationListener(l.conversation) : sdk.removeConversationListener(l.conversation);
+    if (l.message)
+        add ? sdk.addMessageListener(l.message) : sdk.removeMessageListener(l.message);
+    if (l.group)
+        add ? sdk.addGroupListener(l.group) : sdk.removeGroupListener(l.group);
+    if (l.friendship)
+        add ? sdk.addFriendshipListener(l.friendship) : sdk.removeFriendshipListener(l.friendship);
+}
+
+} // namespace
+
+void TimService::addListeners(const Listeners &listeners)
+{
+    m_listeners.append(listeners);
+    if (m_listening)
+        apply(m_sdk, listeners, true);
+}
+
+void TimService::removeListeners(const Listeners &listeners)
+{
+    m_listeners.removeIf([&](const Listeners &kept) {
+        return kept.conversation == listeners.conversation && kept.message == listeners.message &&
+               kept.group == listeners.group && kept.friendship == listeners.friendship;
+    });
+    apply(m_sdk, listeners, false);
 }
 
 void TimService::_setLoggedInUser(const QString &userID)
@@ -97,8 +103,7 @@ QCoro::Task<bool> TimService::login(const std::optional<QString> &userIDArg,
         if (!self)
             co_return false;
         if (!loggedInUser.isEmpty() && loggedInUser == userID) {
-            _setLoggedInUser(userID);
-            _installListeners();
+            _startSession(userID);
             _finishLogin(attempt, ImCode::Ok, {});
             co_return true;
         }
@@ -122,8 +127,7 @@ QCoro::Task<bool> TimService::login(const std::optional<QString> &userIDArg,
         co_return false;
     }
     qCInfo(lcIm).noquote() << u"im service 登录成功 "_s + result.desc;
-    _setLoggedInUser(userID);
-    _installListeners();
+    _startSession(userID);
     _finishLogin(attempt, ImCode::Ok, {});
     co_return true;
 }
@@ -180,10 +184,9 @@ void TimService::_retryLogin()
 
 QCoro::Task<void> TimService::logout()
 {
-    // Nothing of the user who leaves stays on screen.
-    if (m_chat.resetUserState)
-        m_chat.resetUserState();
-    QPointer<TimService> self(this);
+    // No event of the session that ends reaches the services any more, and
+    // nothing of the user who leaves stays on screen.
+    _uninstallListeners();
     _setLoggedInUser(QString());
     m_wanted.reset();
     m_loginRetry.stop();
@@ -193,72 +196,32 @@ QCoro::Task<void> TimService::logout()
     m_loginRetryMs = m_options.loginRetryInitialMs;
     m_connection.set(ImConnectionState{});
     co_await m_sdk.logout();
-    if (!self)
-        co_return;
-    removeAdvancedMsgListener();
-    removeFriendshipListener();
-    removeConversationListener();
-    removeGroupListener();
+}
+
+void TimService::_startSession(const QString &userID)
+{
+    _setLoggedInUser(userID);
+    _installListeners();
+    emit sessionStarted(userID);
 }
 
 void TimService::_installListeners()
 {
-    // Each install first removes the one of its kind, so that a second login
-    // never delivers events twice.
-    removeConversationListener();
-    m_sdk.addConversationListener(this);
-    m_conversationListener = true;
-    removeAdvancedMsgListener();
-    m_sdk.addMessageListener(this);
-    m_messageListener = true;
-    removeGroupListener();
-    m_sdk.addGroupListener(this);
-    m_groupListener = true;
-    removeFriendshipListener();
-    m_sdk.addFriendshipListener(this);
-    m_friendshipListener = true;
-    _startChatLoads();
+    // All go out first, then in again in registration order: a second login
+    // never delivers an event twice, and events reach the services in the
+    // order they registered.
+    _uninstallListeners();
+    for (const Listeners &listeners : std::as_const(m_listeners))
+        apply(m_sdk, listeners, true);
+    m_listening = true;
 }
 
-// Every login (listeners just installed) starts from a clean chat state and
-// loads the conversation list and folders, not waited for.
-void TimService::_startChatLoads()
+void TimService::_uninstallListeners()
 {
-    if (m_chat.resetUserState)
-        m_chat.resetUserState();
-    if (m_chat.sessions)
-        m_chat.sessions().getSessionList();
-    if (m_groupService)
-        m_groupService().getGroupApplicationList();
-}
-
-void TimService::removeAdvancedMsgListener()
-{
-    if (std::exchange(m_messageListener, false))
-        m_sdk.removeMessageListener(this);
-}
-
-void TimService::removeFriendshipListener()
-{
-    if (std::exchange(m_friendshipListener, false))
-        m_sdk.removeFriendshipListener(this);
-}
-
-void TimService::removeConversationListener()
-{
-    if (std::exchange(m_conversationListener, false))
-        m_sdk.removeConversationListener(this);
-}
-
-void TimService::removeGroupListener()
-{
-    if (std::exchange(m_groupListener, false))
-        m_sdk.removeGroupListener(this);
-}
-
-bool TimService::isListening() const
-{
-    return m_conversationListener && m_messageListener && m_groupListener && m_friendshipListener;
+    if (!std::exchange(m_listening, false))
+        return;
+    for (const Listeners &listeners : std::as_const(m_listeners))
+        apply(m_sdk, listeners, false);
 }
 
 // --- SDK listener ----------------------------------------------------------
@@ -312,297 +275,7 @@ void TimService::onUserSigExpired()
 
 void TimService::onUserStatusChanged(const QList<ImUserStatus> &statuses)
 {
-    _updatePresence(statuses);
-}
-
-// Presence takes the status the service reports, except that a user whose
-// chosen presence ("OLStatus") is "invisible" shows offline.
-QCoro::Task<void> TimService::_updatePresence(QList<ImUserStatus> statuses)
-{
-    QStringList userIDs;
-    for (const ImUserStatus &status : std::as_const(statuses)) {
-        if (!status.userID.isEmpty())
-            userIDs.append(status.userID);
-    }
-    if (userIDs.isEmpty())
-        co_return;
-
-    QPointer<TimService> self(this);
-    const QString user = m_loggedInUser;
-    const ImResultOf<QList<ImUserProfile>> profiles = co_await m_sdk.getUsersInfo(userIDs);
-    if (!self)
-        co_return;
-    if (user != m_loggedInUser)
-        co_return; // another user signed in meanwhile: not their friends
-    QSet<QString> invisible;
-    if (profiles.ok()) {
-        for (const ImUserProfile &profile : profiles.data) {
-            if (profile.customInfo.value(ImProfileKey::OnlineStatus) == ProfileFieldValue::Invisible)
-                invisible.insert(profile.userID);
-        }
-    }
-
-    UserStatusMap map = m_userStatus.value();
-    for (ImUserStatus status : std::as_const(statuses)) {
-        if (status.userID.isEmpty())
-            continue;
-        if (invisible.contains(status.userID))
-            status.statusType = ImUserStatusType::Offline;
-        map.insert(status.userID, status);
-    }
-    m_userStatus.set(map);
-}
-
-// --- conversation listener -------------------------------------------------
-
-void TimService::onConversationsChanged(const QList<ImConversation> &conversations)
-{
-    qCInfo(lcIm) << "收到会话更新 --- 需要更新会话";
-    const std::optional<ImConversation> &open = m_currentConversation.value();
-    for (const ImConversation &conversation : conversations) {
-        if (open && conversation.conversationID == open->conversationID) {
-            m_currentConversation.set(conversation);
-            break;
-        }
-    }
-    if (m_chat.sessions)
-        m_chat.sessions().onConversationChanged(conversations);
-}
-
-void TimService::onNewConversations(const QList<ImConversation> &conversations)
-{
-    if (m_chat.sessions)
-        m_chat.sessions().onNewConversation(conversations);
-}
-
-void TimService::onConversationGroupDeleted(const QString &groupName)
-{
-    if (m_chat.sessions)
-        m_chat.sessions().onConversationGroupDeleted(groupName);
-}
-
-void TimService::onConversationGroupNameChanged(const QString &oldName, const QString &newName)
-{
-    if (m_chat.sessions)
-        m_chat.sessions().onConversationGroupNameChanged(oldName, newName);
-}
-
-void TimService::onConversationsDeletedFromGroup(const QString &groupName,
-                                                 const QList<ImConversation> &conversations)
-{
-    if (m_chat.sessions)
-        m_chat.sessions().onConversationsDeletedFromGroup(groupName, conversations);
-}
-
-// --- message listener ------------------------------------------------------
-
-void TimService::onNewMessage(const ImMessage &message)
-{
-    if (TypingIndicator::isTypingMessage(message)) {
-        // Only the peer of the open one-to-one conversation is shown typing;
-        // an indicator from anyone else changes nothing.
-        // (The conversation ID is the one field every conversation record has.)
-        const std::optional<ImConversation> &open = m_currentConversation.value();
-        const QString peer = open && open->conversationID.startsWith(ImConversationPrefix::C2C)
-                                 ? open->conversationID.mid(ImConversationPrefix::C2C.size())
-                                 : QString();
-        if (!peer.isEmpty() && message.sender == peer && message.groupID.isEmpty())
-            _setTyping();
-        return;
-    }
-
-    const std::optional<ImConversation> &open = m_currentConversation.value();
-    if (!open || open->conversationID != ConversationId::ofMessage(message)) {
-        qCInfo(lcIm) << "新消息不在当前会话中， 不执行插入";
-        return;
-    }
-    const QString conversationID = open->conversationID;
-    if (m_chat.messages) {
-        m_chat.messages().messageListProvider().insertMessage(message);
-        if (message.groupTipsElem)
-            m_chat.messages().putOwnRemarksInTips({message});
-    }
-    if (m_chat.sessions)
-        m_chat.sessions().cleanSessionUnreadCount(conversationID);
-}
-
-void TimService::onMessageRevoked(const QString &msgID, const ImGroupMemberBrief &revoker)
-{
-    Q_UNUSED(revoker)
-    if (m_chat.messages)
-        m_chat.messages().messageListProvider().revokeMessage(msgID);
-}
-
-void TimService::_setTyping()
-{
-    m_inputting.set(true);
-    m_typingReset.start(); // (re)arms the reset
-}
-
-// --- group listener -------------------------------------------------------
-
-// The group's conversation keeps a local notice of who dismissed it.
-void TimService::onGroupDismissed(const QString &groupID, const ImGroupMemberBrief &opUser)
-{
-    const bool byMe = !opUser.userID.isEmpty() && opUser.userID == m_loggedInUser;
-    const LocalNotice notice = LocalNotice::groupDismissed(byMe, getName(opUser));
-    if (m_chat.messages)
-        m_chat.messages().sendLocalMessage(notice.text, groupID, notice.kind);
-    _groupChanged(groupID);
-}
-
-void TimService::onJoinApplicationReceived(const QString &groupID, const ImGroupMemberBrief &applicant,
-                                           const QString &reason)
-{
-    Q_UNUSED(groupID) Q_UNUSED(applicant) Q_UNUSED(reason)
-    if (m_groupService)
-        m_groupService().getGroupApplicationList();
-}
-
-// Membership, roles and settings: the open group and my group list follow.
-void TimService::_groupChanged(const QString &groupID)
-{
-    if (m_groupService)
-        m_groupService().onGroupChanged(groupID);
-}
-
-void TimService::onMembersJoined(const QString &groupID, const QList<ImGroupMemberBrief> &)
-{
-    _groupChanged(groupID);
-}
-
-void TimService::onMemberLeft(const QString &groupID, const ImGroupMemberBrief &)
-{
-    _groupChanged(groupID);
-}
-
-void TimService::onMembersInvited(const QString &groupID, const ImGroupMemberBrief &,
-                                  const QList<ImGroupMemberBrief> &)
-{
-    _groupChanged(groupID);
-}
-
-void TimService::onMembersKicked(const QString &groupID, const ImGroupMemberBrief &, const QList<ImGroupMemberBrief> &)
-{
-    _groupChanged(groupID);
-}
-
-void TimService::onMemberInfoChanged(const QString &groupID, const QList<ImGroupMemberChangeInfo> &)
-{
-    _groupChanged(groupID);
-}
-
-void TimService::onGroupInfoChanged(const QString &groupID, const QList<ImGroupChangeInfo> &)
-{
-    _groupChanged(groupID);
-}
-
-void TimService::onApplicationProcessed(const QString &groupID, const ImGroupMemberBrief &, bool, const QString &)
-{
-    _groupChanged(groupID);
-}
-
-void TimService::onAdminGranted(const QString &groupID, const ImGroupMemberBrief &, const QList<ImGroupMemberBrief> &)
-{
-    _groupChanged(groupID);
-}
-
-void TimService::onAdminRevoked(const QString &groupID, const ImGroupMemberBrief &, const QList<ImGroupMemberBrief> &)
-{
-    _groupChanged(groupID);
-}
-
-void TimService::onQuitFromGroup(const QString &groupID)
-{
-    _groupChanged(groupID);
-}
-
-void TimService::onAllMembersMuted(const QString &groupID, bool)
-{
-    _groupChanged(groupID);
-}
-
-// --- friendship listener ---------------------------------------------------
-
-void TimService::onFriendInfoChanged(const QList<ImFriendInfo> &friends)
-{
-    _updateFriendPresence(friends);
-}
-
-// A friend who chose "invisible" shows offline; for one who chose "online"
-// the service is asked for the real connection state, since the profile
-// field says nothing about whether the friend is connected.
-QCoro::Task<void> TimService::_updateFriendPresence(QList<ImFriendInfo> friends)
-{
-    UserStatusMap map = m_userStatus.value();
-    bool changed = false;
-    QStringList visible;
-    for (const ImFriendInfo &info : std::as_const(friends)) {
-        const QString &id = info.userID.isEmpty() ? info.userProfile.userID : info.userID;
-        const auto field = info.userProfile.customInfo.constFind(ImProfileKey::OnlineStatus);
-        if (id.isEmpty() || field == info.userProfile.customInfo.constEnd())
-            continue;
-        if (*field == ProfileFieldValue::Invisible) {
-            map.insert(id, ImUserStatus{id, ImUserStatusType::Offline, {}});
-            changed = true;
-        } else if (*field == ProfileFieldValue::Online) {
-            visible.append(id);
-        }
-    }
-    if (changed)
-        m_userStatus.set(map);
-    if (visible.isEmpty())
-        co_return;
-
-    QPointer<TimService> self(this);
-    const QString user = m_loggedInUser;
-    const ImResultOf<QList<ImUserStatus>> statuses = co_await m_sdk.getUserStatus(visible);
-    if (!self || !statuses.ok())
-        co_return;
-    if (user != m_loggedInUser)
-        co_return;
-    map = m_userStatus.value();
-    for (const ImUserStatus &status : statuses.data) {
-        if (visible.contains(status.userID))
-            map.insert(status.userID, status);
-    }
-    m_userStatus.set(map);
-}
-
-// Friend applications are kept on this computer; their entries follow these
-// events (merged by user ID, marked refused or accepted).
-void TimService::onFriendApplicationsAdded(const QList<ImFriendApplication> &applications)
-{
-    if (m_friendService)
-        m_friendService().onFriendApplicationsAdded(applications);
-}
-
-void TimService::onFriendApplicationsDeleted(const QStringList &userIDs)
-{
-    if (m_friendService)
-        m_friendService().onFriendApplicationsDeleted(userIDs);
-}
-
-void TimService::onFriendsAdded(const QList<ImFriendInfo> &friends)
-{
-    _placeNewFriends(friends);
-}
-
-// New friends without a kept application (accepted elsewhere, or added at
-// once) go to the default friend group; then the friend groups are reloaded.
-QCoro::Task<void> TimService::_placeNewFriends(QList<ImFriendInfo> friends)
-{
-    if (!m_friendService || !m_friendGroupService)
-        co_return;
-    const QStringList unplaced = m_friendService().onFriendsAdded(friends);
-    QPointer<TimService> self(this);
-    if (!unplaced.isEmpty()) {
-        TimFriendGroupService &groups = m_friendGroupService();
-        co_await groups.addFriendToFriendGroup(TimFriendGroupService::kDefaultFriendGroup, unplaced);
-        if (!self)
-            co_return;
-    }
-    m_friendGroupService().getFriendGroups();
+    emit userStatusChanged(statuses);
 }
 
 } // namespace zelko

@@ -4,6 +4,7 @@
 #include "common/upload_limits.h"
 #include "im/conversation/conversation_target.h"
 #include "im/message/tim_message_service.h"
+#include "im/tim_service.h"
 #include "platform/media_utils.h"
 
 #include <QDateTime>
@@ -27,7 +28,7 @@ bool isMentionMark(QChar c)
 
 } // namespace
 
-TimSendMsgBodyService::TimSendMsgBodyService(TimMessageService &messages,
+TimSendMsgBodyService::TimSendMsgBodyService(TimService &tim, TimMessageService &messages,
                                              State<std::optional<ImConversation>> &currentConversation,
                                              State<std::optional<ImMessage>> &replyMessage, Options options,
                                              QObject *parent)
@@ -46,6 +47,9 @@ TimSendMsgBodyService::TimSendMsgBodyService(TimMessageService &messages,
         if (seconds >= m_options.maxRecordSeconds)
             stopAndSend();
     });
+    // Nothing of the user who leaves stays on screen; each session starts afresh.
+    connect(&tim, &TimService::loggedInUserChanged, this, &TimSendMsgBodyService::reset);
+    connect(&tim, &TimService::sessionStarted, this, &TimSendMsgBodyService::reset);
 }
 
 TimSendMsgBodyService::~TimSendMsgBodyService() = default;

@@ -18,6 +18,7 @@
 namespace zelko {
 
 class TimMessageService;
+class TimService;
 
 // What the chat window's composer works on: the text with its mentions, the
 // reply target, voice recording with its level and duration, and picked
@@ -42,8 +43,11 @@ public:
     // cancelled.
     using FilePicker = std::function<std::optional<QString>()>;
 
-    // `replyMessage` is `replyMessageProvider` (also read by the message service).
-    TimSendMsgBodyService(TimMessageService &messages, State<std::optional<ImConversation>> &currentConversation,
+    // `replyMessage` is `replyMessageProvider` (also read by the message
+    // service). It starts afresh with every session of `tim` and when the
+    // signed-in user changes.
+    TimSendMsgBodyService(TimService &tim, TimMessageService &messages,
+                          State<std::optional<ImConversation>> &currentConversation,
                           State<std::optional<ImMessage>> &replyMessage, Options options, QObject *parent = nullptr);
     ~TimSendMsgBodyService() override;
 

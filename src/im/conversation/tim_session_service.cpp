@@ -2,7 +2,7 @@
 
 #include "common/logging.h"
 #include "im/conversation/conversation_target.h"
-#include "im/message/tim_message_service.h"
+#include "im/tim_service.h"
 #include "im/sdk/im_sdk.h"
 
 #include <QDateTime>
@@ -32,24 +32,53 @@ ZelkoConversation rowOf(const ImConversation &conversation, const QMap<QString, 
 
 } // namespace
 
-TimSessionService::TimSessionService(ImSdk &sdk, State<std::optional<ImConversation>> &currentConversation,
-                                     State<QMap<QString, ImUserStatus>> &userStatus,
-                                     std::function<TimMessageService &()> messages, Options options,
+TimSessionService::TimSessionService(ImSdk &sdk, TimService &tim,
+                                     State<std::optional<ImConversation>> &currentConversation,
+                                     State<QMap<QString, ImUserStatus>> &userStatus, Options options,
                                      QObject *parent)
     : QObject(parent),
       m_sdk(sdk),
+      m_tim(tim),
       m_current(currentConversation),
       m_userStatus(userStatus),
-      m_messages(std::move(messages)),
       m_options(options)
 {
     connect(&m_userStatus, &StateSignals::changed, this, [this] { updateStatus(m_userStatus.value()); });
     m_searchPause.setSingleShot(true);
     m_searchPause.setInterval(m_options.searchDelayMs);
     connect(&m_searchPause, &QTimer::timeout, this, &TimSessionService::_searchPending);
+    // Nothing of the user who leaves stays on screen; every session (a login,
+    // also of the same user) starts from a clean list and loads it, not waited for.
+    connect(&m_tim, &TimService::loggedInUserChanged, this, &TimSessionService::reset);
+    connect(&m_tim, &TimService::sessionStarted, this, [this] {
+        reset();
+        getSessionList();
+    });
+    m_tim.addListeners({.conversation = this});
 }
 
-TimSessionService::~TimSessionService() = default;
+TimSessionService::~TimSessionService()
+{
+    m_tim.removeListeners({.conversation = this});
+}
+
+void TimSessionService::onConversationsChanged(const QList<ImConversation> &conversations)
+{
+    qCInfo(lcIm) << "收到会话更新 --- 需要更新会话";
+    const std::optional<ImConversation> &open = m_current.value();
+    for (const ImConversation &conversation : conversations) {
+        if (open && conversation.conversationID == open->conversationID) {
+            m_current.set(conversation);
+            break;
+        }
+    }
+    onConversationChanged(conversations);
+}
+
+void TimSessionService::onNewConversations(const QList<ImConversation> &conversations)
+{
+    onNewConversation(conversations);
+}
 
 State<QString> &TimSessionService::getTextEditingController()
 {
@@ -264,18 +293,8 @@ void TimSessionService::_selectSession(const ImConversation &conversation)
         return;
 
     m_current.set(conversation);
-    TimMessageService &messages = m_messages();
-    messages.lastMessageProvider().set(std::nullopt);
     if (conversation.unreadCount > 0)
         cleanSessionUnreadCount(conversation.conversationID);
-
-    if (conversation.conversationID.contains(ImConversationPrefix::C2C)) {
-        messages.getC2CHistoryMessageList(peerUserIdOf(conversation), std::nullopt);
-    } else if (conversation.conversationID.contains(ImConversationPrefix::Group)) {
-        const QString groupID = groupIdOf(conversation);
-        messages.getGroupHistoryMessageList(groupID, std::nullopt);
-        messages.getPinnedGroupMessageList(groupID);
-    }
     emit conversationOpened(conversation);
 }
 
@@ -432,12 +451,13 @@ void TimSessionService::markAllUnread(const ZelkoConversation &folder)
 
 void TimSessionService::markAllNotNotify(const ZelkoConversation &folder)
 {
-    TimMessageService &messages = m_messages();
     for (const ImConversation &member : folder.members.value_or(QList<ImConversation>{})) {
         const QString peer = peerUserIdOf(member);
         const QString group = groupIdOf(member);
-        messages.setMessageNotNotify(group.isEmpty() ? std::nullopt : std::optional<QString>(group), true,
-                                     peer.isEmpty() ? std::nullopt : std::optional<QString>(peer));
+        if (!peer.isEmpty())
+            m_sdk.setC2CReceiveMessageOpt({peer}, ImReceiveOpt::NotNotify);
+        else if (!group.isEmpty())
+            m_sdk.setGroupReceiveMessageOpt(group, ImReceiveOpt::NotNotify);
     }
 }
 
@@ -466,7 +486,6 @@ void TimSessionService::search(const QString &text)
 
 void TimSessionService::_searchPending()
 {
-    m_messages().searchLocalMessages(m_pendingSearch, std::nullopt);
     emit searchRequested(m_pendingSearch);
 }
 

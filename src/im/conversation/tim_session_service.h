@@ -5,6 +5,7 @@
 #include "im/conversation/session_rows.h"
 #include "im/records/contact_records.h"
 #include "im/records/search_results.h"
+#include "im/sdk/im_listeners.h"
 
 #include <QCoro/QCoroTask>
 
@@ -14,19 +15,19 @@
 
 #include <memory>
 
-#include <functional>
 #include <optional>
 
 namespace zelko {
 
 class ImSdk;
-class TimMessageService;
+class TimService;
 
 // The conversation list of the chat module: loads the account's conversations
 // and folders after login, keeps them sorted as conversation events arrive,
 // opens conversations, starts chats, pins, deletes, manages folders and runs
-// the search box's local search. Screens watch its state holders.
-class TimSessionService : public QObject
+// the search box's local search. Screens watch its state holders. It handles
+// the conversation events; each new session starts from no rows and loads.
+class TimSessionService : public QObject, public ImConversationListener
 {
     Q_OBJECT
 public:
@@ -35,11 +36,10 @@ public:
         int searchDelayMs = 1000; // the search box waits this long for more typing
     };
 
-    // `messages` gives the message service on demand (it is created lazily and
-    // itself reads this service's rows).
-    TimSessionService(ImSdk &sdk, State<std::optional<ImConversation>> &currentConversation,
-                      State<QMap<QString, ImUserStatus>> &userStatus, std::function<TimMessageService &()> messages,
-                      Options options, QObject *parent = nullptr);
+    // `currentConversation` is the open conversation; `userStatus` the
+    // presence map the rows show.
+    TimSessionService(ImSdk &sdk, TimService &tim, State<std::optional<ImConversation>> &currentConversation,
+                      State<QMap<QString, ImUserStatus>> &userStatus, Options options, QObject *parent = nullptr);
     ~TimSessionService() override;
 
     // --- state holders
@@ -70,9 +70,14 @@ public:
     QCoro::Task<void> getSessionList();
     void onNewConversation(const QList<ImConversation> &conversations);
     void onConversationChanged(const QList<ImConversation> &conversations);
-    void onConversationsDeletedFromGroup(const QString &name, const QList<ImConversation> &conversations);
-    void onConversationGroupNameChanged(const QString &oldName, const QString &newName);
-    void onConversationGroupDeleted(const QString &name);
+
+    // --- ImConversationListener
+    void onNewConversations(const QList<ImConversation> &conversations) override;
+    // The open conversation's record is replaced too.
+    void onConversationsChanged(const QList<ImConversation> &conversations) override;
+    void onConversationsDeletedFromGroup(const QString &name, const QList<ImConversation> &conversations) override;
+    void onConversationGroupNameChanged(const QString &oldName, const QString &newName) override;
+    void onConversationGroupDeleted(const QString &name) override;
     // Takes over online statuses (the presence map): rows with a peer user ID
     // show the status stored under it (none when absent).
     void updateStatus(const QMap<QString, ImUserStatus> &statuses);
@@ -114,9 +119,10 @@ public:
     void reset();
 
 signals:
-    // A conversation was opened (screens and the group service load its details).
+    // A conversation was opened (the message service loads its history,
+    // screens and the group service its details).
     void conversationOpened(const zelko::ImConversation &conversation);
-    // The search box paused on `text`: the friend and group searches run on it.
+    // The search box paused on `text`: the message, friend and group searches run on it.
     void searchRequested(const QString &text);
 
 private:
@@ -127,9 +133,9 @@ private:
     QCoro::Task<void> _clearUnread(QString conversationID);
 
     ImSdk &m_sdk;
+    TimService &m_tim;
     State<std::optional<ImConversation>> &m_current;
     State<QMap<QString, ImUserStatus>> &m_userStatus;
-    std::function<TimMessageService &()> m_messages;
     Options m_options;
 
     SessionListNotifier m_sessionList;

@@ -5,6 +5,8 @@
 #include "common/pinyin_util.h"
 #include "im/records/custom_payloads.h"
 #include "im/sdk/im_sdk.h"
+#include "im/tim_service.h"
+#include "im/user/user_presence.h"
 
 #include <QPointer>
 
@@ -14,10 +16,11 @@ namespace zelko {
 
 using namespace Qt::Literals::StringLiterals;
 
-TimFriendGroupService::TimFriendGroupService(ImSdk &sdk, State<QMap<QString, ImUserStatus>> &userStatus,
-                                             QObject *parent)
-    : QObject(parent), m_sdk(sdk), m_userStatus(userStatus)
+TimFriendGroupService::TimFriendGroupService(ImSdk &sdk, TimService &tim, UserPresence &presence, QObject *parent)
+    : QObject(parent), m_sdk(sdk), m_presence(presence)
 {
+    // Nothing of one user's friends shows for the next.
+    connect(&tim, &TimService::loggedInUserChanged, this, &TimFriendGroupService::reset);
 }
 
 TimFriendGroupService::~TimFriendGroupService() = default;
@@ -99,13 +102,8 @@ QCoro::Task<void> TimFriendGroupService::getFriendStatus(QStringList userIDs)
     const ImResultOf<QList<ImUserStatus>> answer = co_await m_sdk.getUserStatus(userIDs);
     if (!self || generation != m_generation || !answer.ok())
         co_return;
-    QMap<QString, ImUserStatus> map = m_userStatus.value();
-    for (const ImUserStatus &status : answer.data) {
-        if (!status.userID.isEmpty())
-            map.insert(status.userID, status);
-    }
-    // The conversation list's online dots follow this map.
-    m_userStatus.set(map);
+    // The conversation list's online dots follow the presence map.
+    m_presence.merge(answer.data);
 }
 
 QCoro::Task<QStringList> TimFriendGroupService::getFriendGroupNames()
@@ -242,7 +240,6 @@ void TimFriendGroupService::reset()
     m_selectList.reset();
     m_selected.set({});
     m_groupNames.set({});
-    m_userStatus.set({});
 }
 
 } // namespace zelko

@@ -17,6 +17,8 @@
 namespace zelko {
 
 class ImSdk;
+class TimService;
+class UserPresence;
 
 // Friend groups and their friends (the only way the client lists friends),
 // the ticks of the user pickers, and the presence of friends.
@@ -26,8 +28,8 @@ class TimFriendGroupService : public QObject
 public:
     static inline const QString kDefaultFriendGroup = QStringLiteral("我的好友");
 
-    // `userStatus` is the presence map (status by user ID) shared with the IM core.
-    TimFriendGroupService(ImSdk &sdk, State<QMap<QString, ImUserStatus>> &userStatus, QObject *parent = nullptr);
+    // `presence` takes the friends' statuses this service fetches.
+    TimFriendGroupService(ImSdk &sdk, TimService &tim, UserPresence &presence, QObject *parent = nullptr);
     ~TimFriendGroupService() override;
 
     FriendGroupListNotifier &friendGroupListProvider() { return m_groupList; }
@@ -63,8 +65,8 @@ public:
     // flag and the selection are brought up to date.
     void selectFriend(const QString &groupName, const QString &userID, bool selected);
 
-    // Forgets every friend group, friend, tick and the presence map: another
-    // user signs in (or nobody). Loads still on their way are dropped.
+    // Forgets every friend group, friend and tick: another user signs in (or
+    // nobody). Loads still on their way are dropped.
     void reset();
 
 private:
@@ -73,7 +75,7 @@ private:
     QList<FriendInfo> *_stored(const QString &groupName);
 
     ImSdk &m_sdk;
-    State<QMap<QString, ImUserStatus>> &m_userStatus;
+    UserPresence &m_presence;
     FriendGroupListNotifier m_groupList;
     FriendGroupMemberNotifier m_contactsList;
     FriendGroupMemberNotifier m_selectList;

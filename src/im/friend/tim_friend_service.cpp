@@ -2,7 +2,9 @@
 
 #include "common/logging.h"
 #include "im/friend/tim_friend_group_service.h"
+#include "im/conversation/tim_session_service.h"
 #include "im/sdk/im_sdk.h"
+#include "im/tim_service.h"
 
 #include <QHash>
 #include <QPointer>
@@ -12,19 +14,28 @@ namespace zelko {
 
 using namespace Qt::Literals::StringLiterals;
 
-TimFriendService::TimFriendService(ImSdk &sdk, TimFriendGroupService &friendGroups, ApplicationStorage storage,
-                                   State<std::optional<QString>> &activeCardId,
-                                   State<std::optional<QList<LocalFriend>>> &searchHits, QObject *parent)
+TimFriendService::TimFriendService(ImSdk &sdk, TimService &tim, TimFriendGroupService &friendGroups,
+                                   ApplicationStorage storage, State<std::optional<QString>> &activeCardId,
+                                   TimSessionService &sessions, QObject *parent)
     : QObject(parent),
       m_sdk(sdk),
+      m_tim(tim),
       m_friendGroups(friendGroups),
       m_storage(std::move(storage)),
       m_activeCardId(activeCardId),
-      m_searchHits(searchHits)
+      m_searchHits(sessions.searchLocalFriendProvider())
 {
+    // Nothing of one user's applications shows for the next.
+    connect(&m_tim, &TimService::loggedInUserChanged, this, &TimFriendService::reset);
+    connect(&sessions, &TimSessionService::searchRequested, this,
+            [this](const QString &text) { searchLocalFriend(text); });
+    m_tim.addListeners({.friendship = this});
 }
 
-TimFriendService::~TimFriendService() = default;
+TimFriendService::~TimFriendService()
+{
+    m_tim.removeListeners({.friendship = this});
+}
 
 // --- friends --------------------------------------------------------------------
 
@@ -232,7 +243,24 @@ void TimFriendService::onFriendApplicationsDeleted(const QStringList &userIDs)
     saveNewFriendApplication(list);
 }
 
-QStringList TimFriendService::onFriendsAdded(const QList<ImFriendInfo> &friends)
+void TimFriendService::onFriendsAdded(const QList<ImFriendInfo> &friends)
+{
+    _placeNewFriends(friends);
+}
+
+QCoro::Task<void> TimFriendService::_placeNewFriends(QList<ImFriendInfo> friends)
+{
+    const QStringList unplaced = _markFriends(friends);
+    QPointer<TimFriendService> self(this);
+    if (!unplaced.isEmpty()) {
+        co_await m_friendGroups.addFriendToFriendGroup(TimFriendGroupService::kDefaultFriendGroup, unplaced);
+        if (!self)
+            co_return;
+    }
+    m_friendGroups.getFriendGroups();
+}
+
+QStringList TimFriendService::_markFriends(const QList<ImFriendInfo> &friends)
 {
     QStringList withoutEntry;
     for (const ImFriendInfo &info : friends) {

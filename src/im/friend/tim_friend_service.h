@@ -3,6 +3,7 @@
 #include "common/state.h"
 #include "im/records/contact_records.h"
 #include "im/records/search_results.h"
+#include "im/sdk/im_listeners.h"
 
 #include <QCoro/QCoroTask>
 
@@ -18,11 +19,14 @@ namespace zelko {
 
 class ImSdk;
 class TimFriendGroupService;
+class TimService;
+class TimSessionService;
 
 // Friends: relation checks and records, requests and their answers, deleting,
 // the block list, remarks, the friend applications kept on this computer
-// (with the badge of new incoming ones) and the local friend search.
-class TimFriendService : public QObject
+// (with the badge of new incoming ones) and the local friend search. It
+// handles the friendship events of applications and new friends.
+class TimFriendService : public QObject, public ImFriendshipListener
 {
     Q_OBJECT
 public:
@@ -36,11 +40,11 @@ public:
     };
 
     // `activeCardId` is the contacts module's open card (user or group ID);
-    // `searchHits` the conversation search box's friend hits, which
-    // searchLocalFriend publishes.
-    TimFriendService(ImSdk &sdk, TimFriendGroupService &friendGroups, ApplicationStorage storage,
-                     State<std::optional<QString>> &activeCardId,
-                     State<std::optional<QList<LocalFriend>>> &searchHits, QObject *parent = nullptr);
+    // `sessions` the conversation list, whose search box runs the friend
+    // search (its friend hits, which searchLocalFriend publishes).
+    TimFriendService(ImSdk &sdk, TimService &tim, TimFriendGroupService &friendGroups, ApplicationStorage storage,
+                     State<std::optional<QString>> &activeCardId, TimSessionService &sessions,
+                     QObject *parent = nullptr);
     ~TimFriendService() override;
 
     State<QList<NewFriendApply>> &newFriendApplicationProvider() { return m_applications; }
@@ -66,25 +70,30 @@ public:
     // Stores the list, publishes it and recounts the badge.
     void saveNewFriendApplication(const QList<NewFriendApply> &list);
 
-    // --- friendship events (routed here by the IM core)
+    // --- ImFriendshipListener
     // New or repeated applications: merged by user ID, status back to new.
-    void onFriendApplicationsAdded(const QList<ImFriendApplication> &applications);
+    void onFriendApplicationsAdded(const QList<ImFriendApplication> &applications) override;
     // Refused: the first entry of each user is marked deleted.
-    void onFriendApplicationsDeleted(const QStringList &userIDs);
-    // New friends: the first entry of each is marked friends. Answers the
-    // friends that had no kept application (the caller places them).
-    QStringList onFriendsAdded(const QList<ImFriendInfo> &friends);
+    void onFriendApplicationsDeleted(const QStringList &userIDs) override;
+    // New friends: the first entry of each is marked friends. Friends without
+    // a kept application (accepted elsewhere, or added at once) go to the
+    // default friend group; then the friend groups are reloaded.
+    void onFriendsAdded(const QList<ImFriendInfo> &friends) override;
 
     // Forgets the applications, the badge, the open application and the
     // search hits: another user signs in (or nobody).
     void reset();
 
 private:
+    // Marks the new friends' kept entries; answers the friends without one.
+    QStringList _markFriends(const QList<ImFriendInfo> &friends);
+    QCoro::Task<void> _placeNewFriends(QList<ImFriendInfo> friends);
     // The kept list of the current storage owner; loaded when empty or when
     // it belongs to another user.
     QList<NewFriendApply> _applications();
 
     ImSdk &m_sdk;
+    TimService &m_tim;
     TimFriendGroupService &m_friendGroups;
     ApplicationStorage m_storage;
     State<std::optional<QString>> &m_activeCardId;

@@ -4,7 +4,12 @@
 #include "common/pinyin_util.h"
 #include "im/member_name.h"
 #include "im/records/custom_payloads.h"
+#include "im/conversation/tim_session_service.h"
+#include "im/friend/tim_friend_group_service.h"
+#include "im/group/group_remark_store.h"
+#include "im/message/tim_message_service.h"
 #include "im/sdk/im_sdk.h"
+#include "im/tim_service.h"
 
 #include <QHash>
 #include <QPointer>
@@ -35,13 +40,27 @@ QStringList userIdsOf(const QList<FriendInfo> &friends)
 
 } // namespace
 
-TimGroupService::TimGroupService(ImSdk &sdk, Hooks hooks, State<std::optional<QList<LocalGroup>>> &searchHits,
+TimGroupService::TimGroupService(ImSdk &sdk, TimService &tim, TimSessionService &sessions,
+                                 TimMessageService &messages, TimFriendGroupService &friendGroups,
+                                 GroupRemarkStore &remarks, State<std::optional<ImConversation>> &currentConversation,
                                  QObject *parent)
-    : QObject(parent), m_sdk(sdk), m_hooks(std::move(hooks)), m_searchHits(searchHits)
+    : QObject(parent),
+      m_sdk(sdk),
+      m_tim(tim),
+      m_sessions(sessions),
+      m_messages(messages),
+      m_friendGroups(friendGroups),
+      m_remarks(remarks),
+      m_current(currentConversation),
+      m_searchHits(sessions.searchGroupFriendProvider())
 {
+    _listen();
 }
 
-TimGroupService::~TimGroupService() = default;
+TimGroupService::~TimGroupService()
+{
+    _unlisten();
+}
 
 // --- the open group -----------------------------------------------------------------
 
@@ -84,7 +103,7 @@ QCoro::Task<void> TimGroupService::getGroupMembers(QString groupID)
 
 QCoro::Task<void> TimGroupService::getGroupMyselfInfo(QString groupID)
 {
-    const QString me = m_hooks.myUserId ? m_hooks.myUserId() : QString();
+    const QString me = m_tim.loggedInUser();
     if (me.isEmpty())
         co_return;
     for (const ImGroupMember &member : m_settingMembers.value()) {
@@ -196,10 +215,8 @@ QCoro::Task<bool> TimGroupService::createGroup(QList<FriendInfo> friends)
     qCInfo(lcIm).noquote() << "创建群聊:" << created.desc;
     if (created.ok() && !created.data.isEmpty()) {
         const LocalNotice notice = LocalNotice::createGroupSuccess();
-        if (m_hooks.sendLocalMessage)
-            m_hooks.sendLocalMessage(notice.text, created.data, notice.kind);
-        if (m_hooks.resetFriendSelection)
-            m_hooks.resetFriendSelection();
+        m_messages.sendLocalMessage(notice.text, created.data, notice.kind);
+        m_friendGroups.resetSelectedFriendCount();
     }
     co_return created.ok();
 }
@@ -315,7 +332,7 @@ QCoro::Task<bool> TimGroupService::editGroupMemberProtect(QString groupID, QStri
 
 QCoro::Task<bool> TimGroupService::editGroupInfoNickname(QString groupID, QString nameCard)
 {
-    const QString me = m_hooks.myUserId ? m_hooks.myUserId() : QString();
+    const QString me = m_tim.loggedInUser();
     if (me.isEmpty())
         co_return false;
     QPointer<TimGroupService> self(this);
@@ -329,11 +346,10 @@ QCoro::Task<bool> TimGroupService::editGroupInfoNickname(QString groupID, QStrin
 
 void TimGroupService::editGroupInfoRemark(const QString &groupID, const QString &remark)
 {
-    if (m_hooks.saveGroupRemark)
-        m_hooks.saveGroupRemark(groupID, remark);
+    m_remarks.saveGroupRemark(groupID, remark);
     getGroupInfo(groupID);
-    if (m_hooks.refreshConversations)
-        m_hooks.refreshConversations();
+    // The conversation rows and headers pick up the changed remark.
+    m_sessions.onConversationChanged({});
 }
 
 QString TimGroupService::_openGroupType(const QString &groupID) const

@@ -4,6 +4,7 @@
 #include "im/group/group_member_list_notifier.h"
 #include "im/records/contact_records.h"
 #include "im/records/search_results.h"
+#include "im/sdk/im_listeners.h"
 
 #include <QCoro/QCoroTask>
 
@@ -12,12 +13,16 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
 namespace zelko {
 
+class GroupRemarkStore;
 class ImSdk;
+class TimFriendGroupService;
+class TimMessageService;
+class TimService;
+class TimSessionService;
 struct ImGroupInfoChange;
 
 // The IM service's group operations for the client: the open group (info,
@@ -26,37 +31,25 @@ struct ImGroupInfoChange;
 // roles, owner transfer and muting, the group settings, the pending
 // applications of my groups with their badge, the contacts module's group
 // lists and the group search. Every bool result is true exactly when the
-// service answered code 0.
-class TimGroupService : public QObject
+// service answered code 0. It handles the group events: the open group and
+// my group list follow membership, role and setting changes.
+class TimGroupService : public QObject, public ImGroupListener
 {
     Q_OBJECT
 public:
-    // What the group service needs of the rest of the client (given by the state container).
-    struct Hooks
-    {
-        // My IM user ID; "" while nobody is signed in.
-        std::function<QString()> myUserId;
-        // Stores a local notice of `kind` in my copy of the group's history.
-        std::function<QCoro::Task<bool>(QString text, QString groupID, QString kind)> sendLocalMessage;
-        // Clears every tick of the user pickers.
-        std::function<void()> resetFriendSelection;
-        // Keeps my remark for a group (seen only by me).
-        std::function<void(const QString &groupID, const QString &remark)> saveGroupRemark;
-        // The conversation rows and headers pick up a changed remark.
-        std::function<void()> refreshConversations;
-        // Whether the open group's states may show `groupID`'s: no conversation
-        // or that group's is open. Unset: always.
-        std::function<bool(const QString &groupID)> showsGroup;
-    };
-
     // Most members the settings grid shows.
     static constexpr int kSettingGridSize = 11;
     // Most hits of the group search.
     static constexpr int kMaxSearchHits = 20;
 
-    // `searchHits` is the conversation list's group-search state.
-    TimGroupService(ImSdk &sdk, Hooks hooks, State<std::optional<QList<LocalGroup>>> &searchHits,
-                    QObject *parent = nullptr);
+    // An opened group conversation loads the group (`sessions`' opened
+    // conversation, also its search box's group hits); `messages` keeps the
+    // local notice of a created group; `friendGroups` holds the pickers'
+    // ticks; `remarks` keeps my group remarks; `currentConversation` is the
+    // open conversation: answers for a group no longer open are dropped.
+    TimGroupService(ImSdk &sdk, TimService &tim, TimSessionService &sessions, TimMessageService &messages,
+                    TimFriendGroupService &friendGroups, GroupRemarkStore &remarks,
+                    State<std::optional<ImConversation>> &currentConversation, QObject *parent = nullptr);
     ~TimGroupService() override;
 
     // --- state of the open group
@@ -131,19 +124,54 @@ public:
     // are brought up to date (membership, roles or settings changed).
     void onGroupChanged(const QString &groupID);
 
+    // --- ImGroupListener (tim_group_events.cpp)
+    void onGroupDismissed(const QString &groupID, const ImGroupMemberBrief &opUser) override;
+    void onJoinApplicationReceived(const QString &groupID, const ImGroupMemberBrief &applicant,
+                                   const QString &reason) override;
+    void onMembersJoined(const QString &groupID, const QList<ImGroupMemberBrief> &members) override;
+    void onMemberLeft(const QString &groupID, const ImGroupMemberBrief &member) override;
+    void onMembersInvited(const QString &groupID, const ImGroupMemberBrief &opUser,
+                          const QList<ImGroupMemberBrief> &members) override;
+    void onMembersKicked(const QString &groupID, const ImGroupMemberBrief &opUser,
+                         const QList<ImGroupMemberBrief> &members) override;
+    void onMemberInfoChanged(const QString &groupID, const QList<ImGroupMemberChangeInfo> &changes) override;
+    void onGroupInfoChanged(const QString &groupID, const QList<ImGroupChangeInfo> &changes) override;
+    void onApplicationProcessed(const QString &groupID, const ImGroupMemberBrief &opUser, bool agreed,
+                                const QString &reason) override;
+    void onAdminGranted(const QString &groupID, const ImGroupMemberBrief &opUser,
+                        const QList<ImGroupMemberBrief> &members) override;
+    void onAdminRevoked(const QString &groupID, const ImGroupMemberBrief &opUser,
+                        const QList<ImGroupMemberBrief> &members) override;
+    void onQuitFromGroup(const QString &groupID) override;
+    void onAllMembersMuted(const QString &groupID, bool muted) override;
+
     // Forgets every state of the signed-in user (another user signs in, or
     // nobody); answers still on their way for them are dropped.
     void reset();
 
 private:
+    void _listen();
+    void _unlisten();
+    // The opened conversation (any): a group's loads, the previous group's notice goes.
+    void _conversationOpened(const ImConversation &conversation);
     QCoro::Task<bool> _editGroupInfo(ImGroupInfoChange change);
     QCoro::Task<void> _handleApplication(ImGroupApplication application, bool accept);
     QString _openGroupType(const QString &groupID) const;
     // An answer for a group whose conversation is no longer open is dropped.
-    bool _shows(const QString &groupID) const { return !m_hooks.showsGroup || m_hooks.showsGroup(groupID); }
+    // (No conversation open, or that group's.)
+    bool _shows(const QString &groupID) const
+    {
+        const std::optional<ImConversation> &open = m_current.value();
+        return !open || open->groupID == groupID;
+    }
 
     ImSdk &m_sdk;
-    Hooks m_hooks;
+    TimService &m_tim;
+    TimSessionService &m_sessions;
+    TimMessageService &m_messages;
+    TimFriendGroupService &m_friendGroups;
+    GroupRemarkStore &m_remarks;
+    State<std::optional<ImConversation>> &m_current;
     State<std::optional<QList<LocalGroup>>> &m_searchHits;
 
     State<std::optional<ImGroupInfo>> m_groupInfo;

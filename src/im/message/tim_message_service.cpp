@@ -25,11 +25,13 @@ bool isFirstPage(const std::optional<QString> &lastMsgID)
 
 } // namespace
 
-TimMessageService::TimMessageService(ImSdk &sdk, State<std::optional<ImConversation>> &currentConversation,
+TimMessageService::TimMessageService(ImSdk &sdk, TimService &tim,
+                                     State<std::optional<ImConversation>> &currentConversation,
                                      State<std::optional<ImMessage>> &replyMessage, TimSessionService &sessions,
                                      Options options, QObject *parent)
     : QObject(parent),
       m_sdk(sdk),
+      m_tim(tim),
       m_current(currentConversation),
       m_reply(replyMessage),
       m_sessions(sessions),
@@ -42,9 +44,13 @@ TimMessageService::TimMessageService(ImSdk &sdk, State<std::optional<ImConversat
         if (++m_flashStep >= 7)
             m_flash.stop();
     });
+    _listen();
 }
 
-TimMessageService::~TimMessageService() = default;
+TimMessageService::~TimMessageService()
+{
+    _unlisten();
+}
 
 // --- main list -------------------------------------------------------------
 
@@ -409,6 +415,8 @@ void TimMessageService::reset()
     m_noMoreHistory = false;
     m_pageRequested = false;
     m_flash.stop();
+    m_typingReset.stop();
+    m_inputting.set(false);
     m_messageList.initMessageList(QList<ImMessage>{});
     m_historyList.initMessageList(QList<ImMessage>{});
     m_lastMessage.set(std::nullopt);

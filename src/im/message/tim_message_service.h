@@ -3,6 +3,7 @@
 #include "common/state.h"
 #include "im/message/message_list_notifier.h"
 #include "im/message/sent_file_store.h"
+#include "im/sdk/im_listeners.h"
 #include "im/sdk/im_sdk.h"
 
 #include <QCoro/QCoroTask>
@@ -15,13 +16,16 @@
 
 namespace zelko {
 
+class TimService;
 class TimSessionService;
 
 // Everything about messages: the open conversation's message list with its
 // paging and time separators, the history dialog's list, locating a message,
 // every send flow, revoke, delete, clear, pinned group messages, the
-// do-not-disturb switch and the local message search.
-class TimMessageService : public QObject
+// do-not-disturb switch and the local message search. It handles the message
+// events (new messages, revokes, the open peer's typing indicator) and keeps
+// a local notice of a dismissed group.
+class TimMessageService : public QObject, public ImMessageListener, public ImGroupListener
 {
     Q_OBJECT
 public:
@@ -31,11 +35,16 @@ public:
         int historyPageSize = 50; // history dialog page
         int scrollLoadMargin = 200; // logical pixels from the oldest end that load a page
         int flashStepMs = 120;    // a located row flashes in these steps
+        int typingResetMs = 1000; // how long one typing indicator shows
+        // Where each user's record of the files this device sent is kept
+        // (beside the preferences); "" keeps none.
+        QString dataFolder;
     };
 
     // `replyMessage` is the composer's reply target (`replyMessageProvider`);
-    // `sessions` resolves search hits to conversations and holds their state.
-    TimMessageService(ImSdk &sdk, State<std::optional<ImConversation>> &currentConversation,
+    // `sessions` resolves search hits to conversations and holds their state;
+    // an opened conversation loads its history here.
+    TimMessageService(ImSdk &sdk, TimService &tim, State<std::optional<ImConversation>> &currentConversation,
                       State<std::optional<ImMessage>> &replyMessage, TimSessionService &sessions, Options options,
                       QObject *parent = nullptr);
     ~TimMessageService() override;
@@ -50,6 +59,9 @@ public:
     State<QList<ImMessage>> &pinedMessageListProvider() { return m_pinedMessageList; }
     State<bool> &enableSelectMessageProvider() { return m_enableSelectMessage; }
     State<bool> &enableHistorySelectMessageProvider() { return m_enableHistorySelectMessage; }
+    // The peer of the open one-to-one conversation is typing; true for a
+    // while after each typing indicator.
+    State<bool> &inputtingProvider() { return m_inputting; }
     bool noMoreHistory() const { return m_noMoreHistory; }
     // The local files of the messages this device sent.
     SentFileStore &sentFiles() { return m_sentFiles; }
@@ -117,6 +129,13 @@ public:
     // Publishes the text-message hits of `keyword` (one conversation, or all).
     QCoro::Task<void> searchLocalMessages(QString keyword, std::optional<QString> conversationID);
 
+    // --- ImMessageListener: a message of the open conversation joins its
+    // list (and clears its unread count); others only change the rows.
+    void onNewMessage(const ImMessage &message) override;
+    void onMessageRevoked(const QString &msgID, const ImGroupMemberBrief &revoker) override;
+    // --- ImGroupListener: the group's conversation keeps a local notice of who dismissed it.
+    void onGroupDismissed(const QString &groupID, const ImGroupMemberBrief &opUser) override;
+
     // Forgets everything of the signed-in user.
     void reset();
 
@@ -127,6 +146,12 @@ signals:
     void pageFinished();
 
 private:
+    // Connects to the session and the conversation list's events (tim_message_events.cpp).
+    void _listen();
+    void _unlisten();
+    void _loadOpened(const ImConversation &conversation);
+    void _openSentFiles(const QString &userID);
+    void _setTyping();
     QCoro::Task<std::optional<QList<ImMessage>>> _historyPage(bool group, QString targetID,
                                                               std::optional<QString> lastMsgID);
     QCoro::Task<std::optional<QList<ImMessage>>> _nextPage(QString groupID, QString userID);
@@ -141,6 +166,7 @@ private:
     QCoro::Task<bool> _send(ImMessage message, bool built, QString receiver, QString groupId, bool onlineUserOnly);
 
     ImSdk &m_sdk;
+    TimService &m_tim;
     SentFileStore m_sentFiles;
     State<std::optional<ImConversation>> &m_current;
     State<std::optional<ImMessage>> &m_reply;
@@ -154,6 +180,8 @@ private:
     QTimer m_flash;
     int m_flashStep = 0;
     QString m_flashValue;
+    State<bool> m_inputting{false};
+    QTimer m_typingReset;
 
     MessageListNotifier m_messageList;
     MessageListNotifier m_historyList;

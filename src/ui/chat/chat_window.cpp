@@ -56,7 +56,7 @@ private:
 KorvelPcApp::Sources KorvelPcApp::sourcesOf(AppContext &context)
 {
     Sources sources{context.timMessageService(), context.currentConversationProvider(),
-                    context.timService().inputtingProvider(), context.userStatusProvider()};
+                    context.inputtingProvider(), context.userStatusProvider()};
     AppContext *ctx = &context;
     // Own messages are those of the user signed in to the IM service (the
     // account's chat_id; the login record's while the IM login is pending).

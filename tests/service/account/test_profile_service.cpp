@@ -9,6 +9,8 @@
 #include "account/storage_service.h"
 #include "backend/api_service_with_logging.h"
 #include "context/app_context.h"
+#include "im/conversation/tim_session_service.h"
+#include "im/group/tim_group_service.h"
 #include "im/records/im_values.h"
 #include "im/sdk/im_sdk.h"
 #include "im/tim_service.h"
@@ -321,8 +323,9 @@ private slots:
         QCOMPARE(account->value(u"user_info"_s).toObject().value(u"nickname"_s).toString(), u"离线改名"_s);
     }
 
-    // Upload of a notice picture; a group face goes through the group
-    // service's hook with the uploaded URL.
+    // Upload of a notice picture. A group face is uploaded, then set through
+    // the group service: the IM service refuses a non-member's change; the
+    // owner's shows in the group's record.
     void uploadsAndGroupAvatar()
     {
         auto context = signedInNewUser();
@@ -333,19 +336,16 @@ private slots:
         const std::optional<QString> url = QCoro::waitFor(profile.uploadFile(path));
         QVERIFY(url && url->startsWith(u"http"_s));
 
-        QVERIFY(!QCoro::waitFor(profile.updateGroupAvatar(kTeamGroup, u"Public"_s, path))); // no group service yet
-        QStringList calls;
-        ProfileService::GroupHooks hooks;
-        hooks.editGroupInfoFaceUrl = [&calls](QString groupId, QString groupType, QString faceUrl) -> QCoro::Task<bool> {
-            calls << groupId + u'|' + groupType + u'|' + faceUrl;
-            co_return true;
-        };
-        profile.setGroupHooks(hooks);
-        QVERIFY(QCoro::waitFor(profile.updateGroupAvatar(kTeamGroup, u"Public"_s, path)));
-        QCOMPARE(calls.size(), 1);
-        QVERIFY(calls.first().startsWith(kTeamGroup + u"|Public|http"_s));
-        QVERIFY(!QCoro::waitFor(profile.updateGroupAvatar(kTeamGroup, u"Public"_s, m_dir.filePath(u"gone.png"_s))));
-        QCOMPARE(calls.size(), 1);
+        QVERIFY(!QCoro::waitFor(profile.updateGroupAvatar(kTeamGroup, u"Public"_s, path))); // not a member
+        auto owner = signedInWithPassword(kOwnerPhone, kPassword);
+        QVERIFY(owner);
+        QVERIFY(waitUntil([&] { return owner->timService().isListening(); }));
+        QVERIFY(!QCoro::waitFor(
+            owner->profileProvider().updateGroupAvatar(kTeamGroup, u"Public"_s, m_dir.filePath(u"gone.png"_s))));
+        QVERIFY(QCoro::waitFor(owner->profileProvider().updateGroupAvatar(kTeamGroup, u"Public"_s, path)));
+        const std::optional<ImGroupInfo> team = QCoro::waitFor(owner->timGroupService().getGroupInfo(kTeamGroup));
+        QVERIFY(team);
+        QVERIFY2(team->faceUrl.startsWith(u"http"_s), qPrintable(team->faceUrl));
     }
 
     // The password change: refusals give the backend's message; success
@@ -454,31 +454,45 @@ private slots:
         QCOMPARE(QJsonDocument::fromJson(complaints[1][1].toUtf8()).array().size(), 0);
     }
 
-    // Notices: a saved notice shows in the notice bar whatever the backend
-    // answered; a fetched one shows as stored; a refused fetch shows none.
+    // Notices: a saved notice shows in the open group's notice bar whatever
+    // the backend answered; a fetched one shows as stored; a refused fetch
+    // shows none; another group's notice leaves the bar alone; opening a
+    // group's conversation loads its notice.
     void groupNotices()
     {
         auto context = signedInWithPassword(kOwnerPhone, kPassword);
         QVERIFY(context);
         ProfileService &profile = context->profileProvider();
-        std::optional<QString> bar = u"old"_s;
-        ProfileService::GroupHooks hooks;
-        hooks.setGroupNotice = [&bar](const QString &, const std::optional<QString> &notice) { bar = notice; };
-        profile.setGroupHooks(hooks);
+        State<std::optional<QString>> &bar = context->timGroupService().groupNoticeCountProvider();
+        const auto conversationOf = [](const QString &groupID) {
+            ImConversation conversation;
+            conversation.conversationID = u"group_"_s + groupID;
+            conversation.type = ImConversationType::Group;
+            conversation.groupID = groupID;
+            return conversation;
+        };
+        context->currentConversationProvider().set(conversationOf(kTeamGroup));
+        bar.set(u"old"_s);
 
         const QString notice = u"%3Cp%3E%E6%98%8E%E5%A4%A9%E5%BC%80%E4%BC%9A%3C%2Fp%3E"_s;
         QCOMPARE(QCoro::waitFor(profile.saveGroupNotice(kTeamGroup, notice)), std::optional(QString()));
-        QCOMPARE(bar, std::optional(notice));
-        bar.reset();
+        QCOMPARE(bar.value(), std::optional(notice));
+        bar.set(std::nullopt);
         QCoro::waitFor(profile.getGroupNotice(kTeamGroup));
-        QCOMPARE(bar, std::optional(notice));
+        QCOMPARE(bar.value(), std::optional(notice));
 
+        context->currentConversationProvider().set(conversationOf(u"bad id"_s));
         const auto refused = QCoro::waitFor(profile.saveGroupNotice(u"bad id"_s, u"x"_s));
         QVERIFY(refused && !refused->isEmpty());
-        QCOMPARE(bar, std::optional(u"x"_s));
+        QCOMPARE(bar.value(), std::optional(u"x"_s));
+        QCoro::waitFor(profile.getGroupNotice(kTeamGroup)); // not the open group
+        QCOMPARE(bar.value(), std::optional(u"x"_s));
         // A failure message is no notice: nothing shows.
         QCoro::waitFor(profile.getGroupNotice(u"bad id"_s));
-        QCOMPARE(bar, std::nullopt);
+        QCOMPARE(bar.value(), std::nullopt);
+
+        context->timSessionService()._selectSession(conversationOf(kTeamGroup));
+        QVERIFY(waitUntil([&] { return bar.value() == std::optional(notice); }));
     }
 
     // Bans: a member banned by the owner is listed; refusals give the

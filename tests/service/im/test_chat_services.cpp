@@ -2,12 +2,11 @@
 // against a live stand-in: what one user does through the services reaches
 // the others through the SDK's events.
 
-#include "chat_fixture.h"
 #include "dev_server_process.h"
+#include "signed_in_world.h"
 #include "im/message_summary.h"
 #include "im/member_name.h"
 #include "im/records/custom_payloads.h"
-#include "user_sig.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -19,6 +18,8 @@
 #include <vector>
 
 using namespace zelko;
+using world::ChatClient;
+using world::SignedInWorld;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -29,15 +30,7 @@ const QString bob = u"demo_chenwei"_s;
 const QString carol = u"demo_wangfang"_s;
 const QString dave = u"demo_zhaolei"_s;
 
-const QString appId = u"1600077777"_s;
-const QByteArray sigKey = "chat-test-user-sig-key";
-
 constexpr int kWaitMs = 20000;
-
-QString sigOf(const QString &user)
-{
-    return devserver::issueUserSig(user, QDateTime::currentSecsSinceEpoch() + 3600, sigKey);
-}
 
 std::optional<ZelkoConversation> rowOf(const ChatClient &client, const QString &conversationID)
 {
@@ -75,17 +68,12 @@ class TestChatServices : public QObject
     Q_OBJECT
 
 private:
-    DevServerProcess m_server;
+    SignedInWorld m_world;
     QTemporaryDir m_files;
 
     std::unique_ptr<ChatClient> signIn(const QString &user)
     {
-        auto client = std::make_unique<ChatClient>(m_server.imUrl(), appId, m_files.path());
-        if (!QCoro::waitFor(client->tim.login(user, sigOf(user))))
-            return nullptr;
-        // The list load the login started, waited for here.
-        QCoro::waitFor(client->sessions->getSessionList());
-        return client;
+        return m_world.signInClient(user);
     }
 
     // Opens the one-to-one chat of `client` with `peer` and waits for its
@@ -138,8 +126,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_files.isValid());
-        QVERIFY(m_server.start({u"--seed=demo"_s, u"--im-app-id="_s + appId,
-                                u"--user-sig-key="_s + QString::fromLatin1(sigKey)}));
+        QVERIFY(m_world.start());
     }
 
     void everyKindReachesTheOpenChat_data()
@@ -316,7 +303,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(b->messages->lastMessageProvider().value() || b->messages->noMoreHistory(), kWaitMs);
         const QList<MessageData> before = b->messages->messageListProvider().value();
         QVERIFY(QCoro::waitFor(a->messages->sendInputtingMessage(bob)));
-        QTRY_VERIFY_WITH_TIMEOUT(b->tim.inputtingProvider().value(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(b->messages->inputtingProvider().value(), kWaitMs);
         QCOMPARE(b->messages->messageListProvider().value(), before);
     }
 
@@ -449,7 +436,7 @@ private slots:
         QCOMPARE(c->messages->messageListProvider().value().at(*index).message.msgID, ids.first());
         QCOMPARE(*c->messages->findLocationMessageProvider().value(), ids.first());
         QVERIFY(!QCoro::waitFor(c->messages->locationMessageById(u"no-such-message"_s, group, {})));
-        QSignalSpy scrolled(c->messages.get(), &TimMessageService::scrollToRowRequested);
+        QSignalSpy scrolled(c->messages, &TimMessageService::scrollToRowRequested);
         c->messages->jumpToIndex(*index);
         QCOMPARE(scrolled.size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(c->messages->findLocationMessageProvider().value(), std::optional<QString>(QString()),
@@ -689,7 +676,7 @@ private slots:
         QVERIFY(!a->reply.value());
 
         // Another user on the same client sees only their own list.
-        QVERIFY(QCoro::waitFor(a->tim.login(carol, sigOf(carol))));
+        QVERIFY(QCoro::waitFor(a->tim.login(carol, world::sigOf(carol))));
         QTRY_VERIFY_WITH_TIMEOUT(!a->sessions->sessionListProvider().value().isEmpty(), kWaitMs);
         QVERIFY(!rowOf(*a, u"c2c_"_s + bob) || rowOf(*a, u"c2c_"_s + bob)->conversation.lastMessage->textElem->text
                                                    != u"bye"_s);

@@ -2,7 +2,7 @@
 // recording states and the WAV recorder of the sound module (no service
 // needed).
 
-#include "chat_fixture.h"
+#include "signed_in_world.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -12,6 +12,7 @@
 #include <QtEndian>
 
 using namespace zelko;
+using world::ChatClient;
 using namespace Qt::Literals::StringLiterals;
 
 Q_DECLARE_METATYPE(QList<qint64>)
@@ -142,7 +143,7 @@ private slots:
     void emojiAndBlankText()
     {
         ChatClient client;
-        QSignalSpy focus(client.composer.get(), &TimSendMsgBodyService::focusRequested);
+        QSignalSpy focus(client.composer, &TimSendMsgBodyService::focusRequested);
         client.composer->textFieldProvider().set(ComposerText{u"ab"_s, 1, {}});
         client.composer->insertEmoji(u"[TUIEmoji_Smile]"_s);
         QCOMPARE(client.composer->textFieldProvider().value().text, u"a[TUIEmoji_Smile]b"_s);
@@ -178,7 +179,7 @@ private slots:
     {
         QTemporaryDir temp;
         ChatClient client(u"ws://127.0.0.1:9/im"_s, {}, temp.path());
-        QSignalSpy failed(client.composer.get(), &TimSendMsgBodyService::recordingFailed);
+        QSignalSpy failed(client.composer, &TimSendMsgBodyService::recordingFailed);
         if (client.composer->startRecording()) {
             client.composer->cancelRecording();
             QSKIP("this machine has a microphone");

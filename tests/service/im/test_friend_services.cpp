@@ -8,8 +8,7 @@
 #include "account/auth_service.h"
 #include "account/storage_service.h"
 #include "context/app_context.h"
-#include "friend_test_support.h"
-#include "signed_in_clients.h"
+#include "signed_in_world.h"
 #include "im/friend/tim_friend_group_service.h"
 #include "im/friend/tim_friend_service.h"
 #include "im/records/custom_payloads.h"
@@ -25,8 +24,9 @@
 #include <QtTest>
 
 using namespace zelko;
-using namespace friendtest;
-using namespace sign_in_fixture;
+using namespace world;
+using sign_in_fixture::waitLoginState;
+using sign_in_fixture::waitRestored;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -65,8 +65,7 @@ class FriendServicesTest : public QObject
 {
     Q_OBJECT
 
-    DevServerProcess m_server;
-    SignedInClients m_clients{m_server};
+    SignedInWorld m_clients;
 
     std::unique_ptr<AppContext> newContext() { return m_clients.newContext(); }
     QStringList newUsers(const QStringList &stems) { return m_clients.newUsers(stems); }
@@ -102,8 +101,7 @@ class FriendServicesTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_clients.isValid());
-        QVERIFY(m_server.start(serverArgs()));
+        QVERIFY(m_clients.start());
         QCoro::waitFor(PlatformInfo::init()); // the backend login wants the device facts
     }
 

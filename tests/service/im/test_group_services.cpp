@@ -13,8 +13,7 @@
 #include "backend/api_service_with_logging.h"
 #include "context/app_context.h"
 #include "im/conversation/tim_session_service.h"
-#include "friend_test_support.h"
-#include "signed_in_clients.h"
+#include "signed_in_world.h"
 #include "im/group/tim_group_service.h"
 #include "im/message/tim_message_service.h"
 #include "im/records/custom_payloads.h"
@@ -29,8 +28,9 @@
 #include <QtTest>
 
 using namespace zelko;
-using namespace friendtest;
-using namespace sign_in_fixture;
+using namespace world;
+using sign_in_fixture::waitLoginState;
+using sign_in_fixture::waitRestored;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -72,8 +72,7 @@ class GroupServicesTest : public QObject
 {
     Q_OBJECT
 
-    DevServerProcess m_server;
-    SignedInClients m_clients{m_server};
+    SignedInWorld m_clients;
 
     std::unique_ptr<AppContext> newContext() { return m_clients.newContext(); }
     QStringList newUsers(const QStringList &stems) { return m_clients.newUsers(stems); }
@@ -138,8 +137,7 @@ class GroupServicesTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_clients.isValid());
-        QVERIFY(m_server.start(serverArgs()));
+        QVERIFY(m_clients.start());
         QCoro::waitFor(PlatformInfo::init()); // the backend login wants the device facts
     }
 

@@ -2,11 +2,12 @@
 // operations (no service needed: the events are fed in as the SDK delivers
 // them).
 
-#include "chat_fixture.h"
+#include "signed_in_world.h"
 
 #include <QTest>
 
 using namespace zelko;
+using world::ChatClient;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {

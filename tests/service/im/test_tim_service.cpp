@@ -3,6 +3,7 @@
 #include "im/sdk/im_error_codes.h"
 #include "im/sdk/remote_im_sdk.h"
 #include "im/tim_service.h"
+#include "signed_in_world.h"
 #include "user_sig.h"
 
 #include <QCoro/QCoroTask>
@@ -26,17 +27,12 @@ const QString bob = u"demo_chenwei"_s;
 const QString carol = u"demo_wangfang"_s;
 const QString dave = u"demo_zhaolei"_s;
 
-// One client of the stand-in: an SDK connection and its own state holders.
-struct Client
+// Another user's plain SDK connection.
+struct Peer
 {
-    explicit Client(const QString &imUrl)
-        : sdk(RemoteImSdk::Options{QUrl(imUrl), 5000, 100, 1000})
-    {
-    }
+    explicit Peer(const QString &imUrl) : sdk(RemoteImSdk::Options{QUrl(imUrl), 5000, 100, 1000}) {}
     ImSdkListener quiet; // connection events are not looked at
     RemoteImSdk sdk;
-    State<std::optional<ImConversation>> currentConversation;
-    State<UserStatusMap> userStatus;
 };
 
 ImConversation c2cConversation(const QString &peer)
@@ -77,23 +73,18 @@ class TestTimService : public QObject
     Q_OBJECT
 
 private:
-    DevServerProcess m_server;
-    // The stand-in runs with these settings (given on its command line).
-    const QString m_appId = u"1600077777"_s;
-    const QByteArray m_sigKey = "tim-test-user-sig-key";
-    std::unique_ptr<Client> m_me;
-    std::unique_ptr<TimService> m_tim;
+    world::SignedInWorld m_world;
+    // A client as the product wires it; its IM session.
+    std::unique_ptr<world::ChatClient> m_me;
+    TimService *m_tim = nullptr;
 
-    QString sigOf(const QString &chatId)
-    {
-        return devserver::issueUserSig(chatId, QDateTime::currentSecsSinceEpoch() + 3600, m_sigKey);
-    }
+    static QString sigOf(const QString &chatId) { return world::sigOf(chatId); }
 
     // Another user, logged in on its own connection, with a chosen presence.
-    std::unique_ptr<Client> connectPeer(const QString &chatId, const std::optional<QString> &olStatus)
+    std::unique_ptr<Peer> connectPeer(const QString &chatId, const std::optional<QString> &olStatus)
     {
-        auto peer = std::make_unique<Client>(m_server.imUrl());
-        if (!QCoro::waitFor(peer->sdk.initSdk(m_appId, &peer->quiet)))
+        auto peer = std::make_unique<Peer>(m_world.server().imUrl());
+        if (!QCoro::waitFor(peer->sdk.initSdk(world::kAppId, &peer->quiet)))
             return nullptr;
         if (!QCoro::waitFor(peer->sdk.login(chatId, sigOf(chatId))).ok())
             return nullptr;
@@ -109,20 +100,18 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_server.start({u"--seed=demo"_s, u"--im-app-id="_s + m_appId,
-                                u"--user-sig-key="_s + QString::fromLatin1(m_sigKey)}));
+        QVERIFY(m_world.start());
     }
 
     void init()
     {
-        m_me = std::make_unique<Client>(m_server.imUrl());
-        m_tim = std::make_unique<TimService>(m_me->sdk, TimService::Options{m_appId, 1000},
-                                             m_me->currentConversation, m_me->userStatus);
+        m_me = std::make_unique<world::ChatClient>(m_world.server().imUrl());
+        m_tim = &m_me->tim;
     }
 
     void cleanup()
     {
-        m_tim.reset();
+        m_tim = nullptr;
         m_me.reset();
     }
 
@@ -200,41 +189,41 @@ private slots:
         QFETCH(std::optional<ImConversation>, open);
         QFETCH(ImMessage, message);
         QFETCH(bool, typing);
-        m_me->currentConversation.set(open);
-        m_tim->onNewMessage(message);
-        QCOMPARE(m_tim->inputtingProvider().value(), typing);
-        QCOMPARE(m_me->currentConversation.value(), open); // nothing else changed
+        m_me->current.set(open);
+        m_me->messages->onNewMessage(message);
+        QCOMPARE(m_me->messages->inputtingProvider().value(), typing);
+        QCOMPARE(m_me->current.value(), open); // nothing else changed
     }
 
     void typingRearmsItsReset()
     {
-        m_me->currentConversation.set(c2cConversation(bob));
-        m_tim->onNewMessage(typingFrom(bob));
-        QVERIFY(m_tim->inputtingProvider().value());
+        m_me->current.set(c2cConversation(bob));
+        m_me->messages->onNewMessage(typingFrom(bob));
+        QVERIFY(m_me->messages->inputtingProvider().value());
         QTest::qWait(800);
-        m_tim->onNewMessage(typingFrom(bob));
+        m_me->messages->onNewMessage(typingFrom(bob));
         QTest::qWait(300); // 1.1 s after the first: still shown, for the second
-        QVERIFY(m_tim->inputtingProvider().value());
-        QTRY_VERIFY_WITH_TIMEOUT(!m_tim->inputtingProvider().value(), 3000);
+        QVERIFY(m_me->messages->inputtingProvider().value());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_me->messages->inputtingProvider().value(), 3000);
     }
 
     void changedConversationReplacesTheOpenOne()
     {
         ImConversation open = c2cConversation(bob);
-        m_me->currentConversation.set(open);
+        m_me->current.set(open);
         ImConversation other = c2cConversation(carol);
         other.unreadCount = 4;
         ImConversation updated = open;
         updated.unreadCount = 2;
         updated.showName = u"Bobby"_s;
-        m_tim->onConversationsChanged({other, updated});
-        QCOMPARE(m_me->currentConversation.value(), updated);
+        m_me->sessions->onConversationsChanged({other, updated});
+        QCOMPARE(m_me->current.value(), updated);
 
-        m_tim->onConversationsChanged({other});
-        QCOMPARE(m_me->currentConversation.value(), updated);
-        m_me->currentConversation.set(std::nullopt);
-        m_tim->onConversationsChanged({updated});
-        QCOMPARE(m_me->currentConversation.value(), std::nullopt);
+        m_me->sessions->onConversationsChanged({other});
+        QCOMPARE(m_me->current.value(), updated);
+        m_me->current.set(std::nullopt);
+        m_me->sessions->onConversationsChanged({updated});
+        QCOMPARE(m_me->current.value(), std::nullopt);
     }
 
     // Presence takes the reported status, except that a user who chose to be
@@ -247,7 +236,7 @@ private slots:
         const auto daveClient = connectPeer(dave, std::nullopt);
         QVERIFY(bobClient && carolClient && daveClient);
 
-        m_tim->onUserStatusChanged({
+        m_me->context->userPresence().onUserStatusChanged({
             ImUserStatus{bob, ImUserStatusType::Online, {}},     // invisible: shown offline
             ImUserStatus{carol, ImUserStatusType::Offline, {}},  // chose online, reported offline
             ImUserStatus{dave, ImUserStatusType::Online, {}},    // no chosen presence
@@ -260,7 +249,7 @@ private slots:
         QCOMPARE(map.value(dave).statusType, ImUserStatusType::Online);
 
         // A later report for a visible user takes over.
-        m_tim->onUserStatusChanged({ImUserStatus{carol, ImUserStatusType::Online, {}}});
+        m_me->context->userPresence().onUserStatusChanged({ImUserStatus{carol, ImUserStatusType::Online, {}}});
         QTRY_COMPARE(m_me->userStatus.value().value(carol).statusType, ImUserStatusType::Online);
     }
 
@@ -282,7 +271,7 @@ private slots:
         };
         const QString untouched = u"no-field"_s;
         m_me->userStatus.set({{untouched, ImUserStatus{untouched, ImUserStatusType::Online, {}}}});
-        m_tim->onFriendInfoChanged({
+        m_me->context->userPresence().onFriendInfoChanged({
             friendWith(bob, ProfileFieldValue::Invisible),
             friendWith(carol, ProfileFieldValue::Online), // not connected
             friendWith(dave, ProfileFieldValue::Online),
@@ -296,21 +285,59 @@ private slots:
         QCOMPARE(map.value(untouched).statusType, ImUserStatusType::Online);
     }
 
+    // Every service listens for its own events, installed once per login: a
+    // second login of the same user reinstalls them rather than adding them
+    // again, so a message to the open chat lands in its list once (all
+    // listeners of a kind run for the same frame), and its conversation row
+    // and the open conversation's record follow.
+    void eventsReachEachServiceOnce()
+    {
+        QVERIFY(QCoro::waitFor(m_tim->login(alice, sigOf(alice))));
+        QVERIFY(QCoro::waitFor(m_tim->login(alice, sigOf(alice))));
+        QVERIFY(m_tim->isListening());
+        const auto bobClient = connectPeer(bob, std::nullopt);
+        QVERIFY(bobClient);
+        m_me->sessions->onInsertConversation(c2cConversation(bob));
+        QCOMPARE(m_me->current.value()->conversationID, u"c2c_"_s + bob);
+
+        const ImResultOf<ImMessage> created = QCoro::waitFor(bobClient->sdk.createTextMessage(u"once"_s));
+        QVERIFY(created.ok());
+        ImSendOptions options;
+        options.receiver = alice;
+        const ImResultOf<ImMessage> sent = QCoro::waitFor(bobClient->sdk.sendMessage(created.data, options));
+        QVERIFY(sent.ok());
+        const auto rowsOf = [&](const QString &msgID) {
+            const QList<MessageData> rows = m_me->messages->messageListProvider().value();
+            return std::count_if(rows.cbegin(), rows.cend(),
+                                 [&](const MessageData &row) { return row.message.msgID == msgID; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(rowsOf(sent.data.msgID) > 0, 10000);
+        QCOMPARE(rowsOf(sent.data.msgID), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(m_me->current.value()->lastMessage
+                                     && m_me->current.value()->lastMessage->msgID == sent.data.msgID,
+                                 10000);
+        QCOMPARE(m_me->rowIds().count(u"c2c_"_s + bob), 1);
+
+        // After the logout nothing of the session is left, and the SDK
+        // keeps none of the services' listeners.
+        QCoro::waitFor(m_tim->logout());
+        QVERIFY(!m_tim->isListening());
+        QVERIFY(m_me->messages->messageListProvider().value().isEmpty());
+        QVERIFY(m_me->rowIds().isEmpty());
+        QVERIFY(!m_me->current.value());
+    }
+
     // The stand-in is down when the user signs in: the login fails for lack
     // of a connection, the state says so, and the session comes up by itself
     // once the stand-in is back (same port, same data).
     void loginComesBackWithTheService()
     {
-        TimService::Options options{m_appId, 1000};
-        options.loginRetryInitialMs = 200;
-        options.loginRetryMaxMs = 1000;
-        m_tim = std::make_unique<TimService>(m_me->sdk, options, m_me->currentConversation, m_me->userStatus);
         QList<ImConnectionState::Status> seen;
         connect(&m_tim->imConnectionProvider(), &StateSignals::changed, this,
                 [&] { seen << m_tim->imConnectionProvider().value().status; });
-        QSignalSpy refused(m_tim.get(), &TimService::loginRefused);
+        QSignalSpy refused(m_tim, &TimService::loginRefused);
 
-        m_server.stop();
+        m_world.server().stop();
         QVERIFY(!QCoro::waitFor(m_tim->login(alice, sigOf(alice))));
         const ImConnectionState down = m_tim->imConnectionProvider().value();
         QCOMPARE(down.status, ImConnectionState::Status::failed);
@@ -318,7 +345,7 @@ private slots:
         QVERIFY(!down.reason.isEmpty());
         QVERIFY(!m_tim->isListening());
 
-        QVERIFY(m_server.restart());
+        QVERIFY(m_world.server().restart());
         QTRY_VERIFY_WITH_TIMEOUT(m_tim->isListening(), 30000);
         QCOMPARE(m_tim->imConnectionProvider().value().status, ImConnectionState::Status::connected);
         QCOMPARE(QCoro::waitFor(m_me->sdk.getLoginUser()), alice);
@@ -338,7 +365,7 @@ private slots:
         QTest::addColumn<QString>("signature");
         QTest::addColumn<int>("code");
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        QTest::newRow("expired") << alice << devserver::issueUserSig(alice, now - 60, m_sigKey)
+        QTest::newRow("expired") << alice << devserver::issueUserSig(alice, now - 60, world::kSigKey)
                                  << int(ImCode::UserSigExpired);
         QTest::newRow("another user's") << alice << sigOf(bob) << int(ImCode::UserSigInvalid);
         QTest::newRow("another key") << alice << devserver::issueUserSig(alice, now + 3600, "not-the-key")
@@ -350,7 +377,7 @@ private slots:
         QFETCH(QString, user);
         QFETCH(QString, signature);
         QFETCH(int, code);
-        QSignalSpy refused(m_tim.get(), &TimService::loginRefused);
+        QSignalSpy refused(m_tim, &TimService::loginRefused);
         QVERIFY(!QCoro::waitFor(m_tim->login(user, signature)));
         QCOMPARE(refused.count(), 1);
         QCOMPARE(refused.at(0).at(0).toInt(), code);

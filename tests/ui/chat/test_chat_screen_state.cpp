@@ -5,7 +5,9 @@
 // in the chat; the answers for a group that is no longer open never replace
 // the open group's header, member grid or mention picker members.
 
-#include "chat_ui_fixture.h"
+#include "chat_screen_helpers.h"
+#include "sign_in_fixture.h"
+#include "signed_in_world.h"
 #include "account/profile_service.h"
 #include "common/emoji_manager.h"
 #include "im/composer/tim_send_msg_body_service.h"
@@ -28,8 +30,9 @@
 
 using namespace zelko;
 using namespace chatui;
+using world::SignedInWorld;
 using namespace Qt::Literals::StringLiterals;
-using sign_in_fixture::waitUntil;
+using world::waitUntil;
 
 namespace {
 
@@ -43,7 +46,7 @@ class ChatScreenStateTest : public QObject
 {
     Q_OBJECT
 
-    Clients m_clients;
+    SignedInWorld m_clients;
     QString m_me, m_bob, m_carol;
     QString m_pair, m_trio; // groups: me + bob, me + bob + carol
     std::unique_ptr<AppContext> m_a, m_b, m_c;
@@ -132,8 +135,8 @@ private slots:
         m_pair = createGroup(u"pair"_s, {m_bob});
         m_trio = createGroup(u"trio"_s, {m_bob, m_carol});
         QVERIFY(!m_pair.isEmpty() && !m_trio.isEmpty());
-        QVERIFY(Clients::send(*m_b, m_me, u"hello from bob"_s));
-        QVERIFY(Clients::send(*m_c, m_me, u"hello from carol"_s));
+        QVERIFY(SignedInWorld::send(*m_b, m_me, u"hello from bob"_s));
+        QVERIFY(SignedInWorld::send(*m_c, m_me, u"hello from carol"_s));
         for (const QString &group : {m_pair, m_trio})
             QVERIFY(QCoro::waitFor(m_b->timMessageService().sendTextMessage(u"hello group"_s, {}, group, {})));
         QVERIFY(waitUntil([&] {
@@ -250,7 +253,7 @@ private slots:
         if (own)
             QVERIFY(QCoro::waitFor(m_a->timMessageService().sendTextMessage(secret, {}, {}, m_bob)));
         else
-            QVERIFY(Clients::send(*m_b, m_me, secret));
+            QVERIFY(SignedInWorld::send(*m_b, m_me, secret));
         QTRY_VERIFY_WITH_TIMEOUT(shownMessage(secret).has_value(), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(rowIndex(c2c(m_bob)).data(ConversationListModel::SummaryRole).toString(), secret,
                                   kWaitMs);

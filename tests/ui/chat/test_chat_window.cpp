@@ -5,8 +5,8 @@
 // located message; the header, the notice bar, the pinned bar and the bottom
 // area follow the shared state.
 
-#include "chat_fixture.h"
 #include "dev_server_process.h"
+#include "signed_in_world.h"
 #include "ui/chat/chat_header.h"
 #include "ui/chat/chat_window.h"
 #include "ui/chat/message_list/message_list_model.h"
@@ -14,7 +14,6 @@
 #include "ui/chat/pinned_message_view.h"
 #include "ui/composer/composer_input.h"
 #include "ui/composer/send_msg_view.h"
-#include "user_sig.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +26,8 @@
 #include <QtTest>
 
 using namespace zelko;
+using world::ChatClient;
+using world::SignedInWorld;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -37,8 +38,6 @@ const QString alice = u"demo_linxiao"_s;
 const QString bob = u"demo_chenwei"_s;
 const QString carol = u"demo_wangfang"_s;
 
-const QString appId = u"1600077777"_s;
-const QByteArray sigKey = "chat-window-test-user-sig-key";
 constexpr int kWaitMs = 20000;
 
 ImUserInfo userInfo(const QString &id)
@@ -54,7 +53,7 @@ struct Window
 {
     Window(ChatClient &client, const QString &self, const QString &noticeDir)
     {
-        KorvelPcApp::Sources sources{*client.messages, client.current, client.tim.inputtingProvider(),
+        KorvelPcApp::Sources sources{*client.messages, client.current, client.messages->inputtingProvider(),
                                      client.userStatus};
         sources.selfUserId = [self] { return self; };
         sources.groupRemark = [this](const QString &groupID) -> std::optional<QString> {
@@ -116,17 +115,12 @@ class ChatWindowTest : public QObject
 {
     Q_OBJECT
 
-    DevServerProcess m_server;
+    SignedInWorld m_world;
     QTemporaryDir m_files;
 
     std::unique_ptr<ChatClient> signIn(const QString &user)
     {
-        auto client = std::make_unique<ChatClient>(m_server.imUrl(), appId, m_files.path());
-        const QString sig = devserver::issueUserSig(user, QDateTime::currentSecsSinceEpoch() + 3600, sigKey);
-        if (!QCoro::waitFor(client->tim.login(user, sig)))
-            return nullptr;
-        QCoro::waitFor(client->sessions->getSessionList());
-        return client;
+        return m_world.signInClient(user);
     }
 
     static bool openChat(ChatClient &client, const QString &peer)
@@ -164,8 +158,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_files.isValid());
-        QVERIFY(m_server.start({u"--seed=demo"_s, u"--im-app-id="_s + appId,
-                                u"--user-sig-key="_s + QString::fromLatin1(sigKey)}));
+        QVERIFY(m_world.start());
     }
 
     void emptyWithoutAConversation()

@@ -4,7 +4,7 @@
 // the mention trigger, emoji picks at the caret, the recording bar, the
 // emoji picker and the mention picker's result.
 
-#include "chat_fixture.h"
+#include "signed_in_world.h"
 #include "common/app_config.h"
 #include "context/app_context.h"
 #include "im/group/group_member_list_notifier.h"
@@ -29,6 +29,7 @@
 #include <QtTest>
 
 using namespace zelko;
+using world::ChatClient;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {

@@ -5,7 +5,9 @@
 // a recording left running is sent once when it reaches its limit, and a
 // file over the upload limit is refused with a notice.
 
-#include "chat_ui_fixture.h"
+#include "chat_screen_helpers.h"
+#include "sign_in_fixture.h"
+#include "signed_in_world.h"
 #include "common/upload_limits.h"
 #include "im/composer/tim_send_msg_body_service.h"
 #include "im/group/tim_group_service.h"
@@ -28,6 +30,7 @@
 
 using namespace zelko;
 using namespace chatui;
+using world::SignedInWorld;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -79,7 +82,7 @@ class TestSendMsgView : public QObject
 {
     Q_OBJECT
 
-    Clients m_clients;
+    SignedInWorld m_clients;
     QString m_aId, m_bId, m_cId, m_group;
     std::unique_ptr<AppContext> m_a, m_b;
     Inbox m_inbox; // B's
@@ -117,7 +120,7 @@ private slots:
         m_b = m_clients.signIn(m_bId);
         QVERIFY(m_a && m_b);
         m_b->imSdk().addMessageListener(&m_inbox);
-        QVERIFY(Clients::befriend(*m_a, *m_b, m_aId, m_bId));
+        QVERIFY(SignedInWorld::befriend(*m_a, *m_b, m_aId, m_bId));
 
         ImGroupInfo info;
         info.groupType = u"Public"_s;
@@ -316,7 +319,7 @@ private slots:
     {
         TimSendMsgBodyService::Options options;
         options.tickMs = 20;
-        TimSendMsgBodyService composer(m_a->timMessageService(), m_a->currentConversationProvider(),
+        TimSendMsgBodyService composer(m_a->timService(), m_a->timMessageService(), m_a->currentConversationProvider(),
                                        m_a->replyMessageProvider(), options);
         SendMsgView::Sources sources{composer, m_a->timMessageService(), m_a->currentConversationProvider()};
         const ImConversation open = directWith(m_bId);

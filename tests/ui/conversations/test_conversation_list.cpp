@@ -3,7 +3,8 @@
 // its row, folders by drag and drop and by their menu, the row menu, the
 // folder panel, the search card and the connection state.
 
-#include "chat_ui_fixture.h"
+#include "chat_screen_helpers.h"
+#include "signed_in_world.h"
 #include "drawn_text_recorder.h"
 #include "im/conversation/session_rows.h"
 #include "im/group/tim_group_service.h"
@@ -32,7 +33,8 @@
 
 using namespace zelko;
 using namespace chatui;
-using sign_in_fixture::waitUntil;
+using world::SignedInWorld;
+using world::waitUntil;
 
 namespace {
 
@@ -127,7 +129,7 @@ class ConversationListTest : public QObject
 {
     Q_OBJECT
 
-    Clients m_clients;
+    SignedInWorld m_clients;
     QString m_me, m_bob, m_carol;
     std::unique_ptr<AppContext> m_a, m_b, m_c;
     std::unique_ptr<ChatSessionView> m_view;
@@ -160,9 +162,9 @@ private slots:
         m_b = m_clients.signIn(m_bob);
         m_c = m_clients.signIn(m_carol);
         QVERIFY(m_a && m_b && m_c);
-        QVERIFY(Clients::send(*m_c, m_me, QStringLiteral("hello from carol")));
+        QVERIFY(SignedInWorld::send(*m_c, m_me, QStringLiteral("hello from carol")));
         QTest::qWait(1100); // a second later: the order key is in seconds
-        QVERIFY(Clients::send(*m_b, m_me, QStringLiteral("hello from bob")));
+        QVERIFY(SignedInWorld::send(*m_b, m_me, QStringLiteral("hello from bob")));
         QVERIFY(waitUntil([&] { return rowIndexOf(*m_a, c2c(m_bob)) == 0 && rowIndexOf(*m_a, c2c(m_carol)) == 1; }));
         m_view = std::make_unique<ChatSessionView>(*m_a);
         // Every change the live list and the folder panel go through must be
@@ -367,14 +369,14 @@ private slots:
         QSignalSpy reset(&model(), &QAbstractItemModel::modelReset);
         QSignalSpy moved(&model(), &QAbstractItemModel::rowsMoved);
         QTest::qWait(1100); // the order key is in seconds: a tie has no defined order
-        QVERIFY(Clients::send(*m_b, m_me, QStringLiteral("bob again")));
+        QVERIFY(SignedInWorld::send(*m_b, m_me, QStringLiteral("bob again")));
         QTRY_COMPARE_WITH_TIMEOUT(model().index(modelRow(c2c(m_bob))).data(ConversationListModel::SummaryRole).toString(),
                                   QStringLiteral("bob again"), 15000);
         QCOMPARE(modelRow(c2c(m_bob)), 0);
         QTest::qWait(1100);
         const bool carolBelow = modelRow(c2c(m_carol)) > 0;
         moved.clear();
-        QVERIFY(Clients::send(*m_c, m_me, QStringLiteral("carol again")));
+        QVERIFY(SignedInWorld::send(*m_c, m_me, QStringLiteral("carol again")));
         QTRY_COMPARE_WITH_TIMEOUT(modelRow(c2c(m_carol)), 0, 15000);
         QTRY_VERIFY(model().index(0).data(ConversationListModel::UnreadRole).toInt() > 0);
         QCOMPARE(model().index(0).data(ConversationListModel::SummaryRole).toString(), QStringLiteral("carol again"));
@@ -505,7 +507,7 @@ private slots:
         menu->entry(QStringLiteral("消息免打扰"))->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(model().index(modelRow(carol)).data(ConversationListModel::MutedRole).toBool(), 15000);
 
-        QVERIFY(Clients::send(*m_c, m_me, QStringLiteral("unread again")));
+        QVERIFY(SignedInWorld::send(*m_c, m_me, QStringLiteral("unread again")));
         QTRY_VERIFY_WITH_TIMEOUT(model().index(modelRow(carol)).data(ConversationListModel::UnreadRole).toInt() > 0,
                                  15000);
         menu.reset(actions.buildMenu(model().rowAt(modelRow(carol)), {}));
@@ -681,7 +683,7 @@ private slots:
     // text naming "季度报告\u202Efdp.exe" draws as it is written.
     void bidiSummaryDrawnSafe()
     {
-        QVERIFY(Clients::send(*m_b, m_me, QStringLiteral("季度报告\u202Efdp.exe")));
+        QVERIFY(SignedInWorld::send(*m_b, m_me, QStringLiteral("季度报告\u202Efdp.exe")));
         const auto row = [this] { return model().index(modelRow(c2c(m_bob))); };
         QTRY_VERIFY_WITH_TIMEOUT(row().data(ConversationListModel::SummaryRole).toString().contains(QStringLiteral("fdp")),
                                  15000);

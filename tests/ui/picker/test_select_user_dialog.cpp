@@ -3,7 +3,8 @@
 // switch to the friend view and back, friend groups and friends with present
 // members, the friend group's box, and the results of every mode.
 
-#include "chat_ui_fixture.h"
+#include "chat_screen_helpers.h"
+#include "signed_in_world.h"
 #include "ui/picker/picker_rows.h"
 #include "ui/picker/select_user_dialog.h"
 
@@ -14,7 +15,8 @@
 
 using namespace zelko;
 using namespace chatui;
-using sign_in_fixture::waitUntil;
+using world::SignedInWorld;
+using world::waitUntil;
 
 namespace {
 
@@ -47,7 +49,7 @@ class SelectUserDialogTest : public QObject
 {
     Q_OBJECT
 
-    Clients m_clients;
+    SignedInWorld m_clients;
     QString m_me, m_bob, m_carol;
     std::unique_ptr<AppContext> m_a, m_b, m_c;
 
@@ -69,10 +71,10 @@ private slots:
         m_b = m_clients.signIn(m_bob);
         m_c = m_clients.signIn(m_carol);
         QVERIFY(m_a && m_b && m_c);
-        QVERIFY(Clients::befriend(*m_b, *m_a, m_bob, m_me));
-        QVERIFY(Clients::befriend(*m_c, *m_a, m_carol, m_me));
-        QVERIFY(Clients::send(*m_b, m_me, QStringLiteral("from bob")));
-        QVERIFY(Clients::send(*m_c, m_me, QStringLiteral("from carol")));
+        QVERIFY(SignedInWorld::befriend(*m_b, *m_a, m_bob, m_me));
+        QVERIFY(SignedInWorld::befriend(*m_c, *m_a, m_carol, m_me));
+        QVERIFY(SignedInWorld::send(*m_b, m_me, QStringLiteral("from bob")));
+        QVERIFY(SignedInWorld::send(*m_c, m_me, QStringLiteral("from carol")));
         QCOMPARE(QCoro::waitFor(m_a->timSessionService().createConversationGroup(QStringLiteral("收藏"))), 0);
         QVERIFY(waitUntil([&] {
             return rowIndexOf(*m_a, ConversationId::c2c(m_bob)) >= 0 && rowIndexOf(*m_a, ConversationId::c2c(m_carol)) >= 0 &&

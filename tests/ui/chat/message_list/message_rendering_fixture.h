@@ -3,7 +3,7 @@
 // A chat window (offscreen) over one client's message service, with the row
 // actions recorded instead of run, and builders of messages of every kind.
 
-#include "chat_fixture.h"
+#include "signed_in_world.h"
 #include "ui/chat/chat_window.h"
 #include "ui/chat/message_list/message_list_model.h"
 #include "ui/chat/message_list/message_list_view.h"
@@ -17,6 +17,7 @@
 namespace rendering {
 
 using namespace zelko;
+using world::ChatClient;
 
 inline ImMessage textMessage(const QString &id, const QString &sender, const QString &text, qint64 time = 1000)
 {
@@ -58,7 +59,7 @@ struct Window
            bool recordFileOpens = true)
         : client(client)
     {
-        KorvelPcApp::Sources sources{*client.messages, client.current, client.tim.inputtingProvider(),
+        KorvelPcApp::Sources sources{*client.messages, client.current, client.messages->inputtingProvider(),
                                      client.userStatus};
         sources.selfUserId = [self] { return self; };
         sources.rowServices.fileManager = files;

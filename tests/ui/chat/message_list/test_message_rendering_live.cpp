@@ -5,12 +5,12 @@
 // ever used, whatever path fields a message carries.
 
 #include "dev_server_process.h"
+#include "signed_in_world.h"
 #include "platform/system_opener.h"
 #include "message_rendering_fixture.h"
 #include "platform/file_cache.h"
 #include "ui/chat/message_list/message_element_painter.h"
 #include "sign_in_fixture.h"
-#include "user_sig.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -19,6 +19,8 @@
 #include <QtTest>
 
 using namespace zelko;
+using world::ChatClient;
+using world::SignedInWorld;
 using namespace rendering;
 using namespace Qt::Literals::StringLiterals;
 
@@ -26,8 +28,6 @@ namespace {
 
 const QString alice = u"demo_linxiao"_s;
 const QString bob = u"demo_chenwei"_s;
-const QString appId = u"1600077777"_s;
-const QByteArray sigKey = "message-rendering-test-user-sig-key";
 constexpr int kWaitMs = 20000;
 
 // Receives the URLs that QDesktopServices would hand to the desktop.
@@ -58,18 +58,13 @@ class MessageRenderingLiveTest : public QObject
 {
     Q_OBJECT
 
-    DevServerProcess m_server;
+    SignedInWorld m_world;
     QTemporaryDir m_files;
     QTemporaryDir m_home;
 
     std::unique_ptr<ChatClient> signIn(const QString &user)
     {
-        auto client = std::make_unique<ChatClient>(m_server.imUrl(), appId, m_files.path());
-        const QString sig = devserver::issueUserSig(user, QDateTime::currentSecsSinceEpoch() + 3600, sigKey);
-        if (!QCoro::waitFor(client->tim.login(user, sig)))
-            return nullptr;
-        QCoro::waitFor(client->sessions->getSessionList());
-        return client;
+        return m_world.signInClient(user);
     }
 
     // `client` opens the one-to-one chat with `peer`.
@@ -102,8 +97,7 @@ private slots:
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(u".config"_s)));
         QVERIFY(downloadFolder().startsWith(m_home.path()));
         QVERIFY(m_files.isValid());
-        QVERIFY(m_server.start({u"--seed=demo"_s, u"--im-app-id="_s + appId,
-                                u"--user-sig-key="_s + QString::fromLatin1(sigKey)}));
+        QVERIFY(m_world.start());
     }
 
     void replyQuoteShownOnReceiver()
@@ -146,7 +140,7 @@ private slots:
         QVERIFY(openChat(*writer, alice));
         // The demo history between them quotes nothing: every lookup counted
         // from here is for the replies below.
-        const std::optional<int> before = sign_in_fixture::imRequestCount(m_server, u"findMessages"_s);
+        const std::optional<int> before = sign_in_fixture::imRequestCount(m_world.server(), u"findMessages"_s);
         QVERIFY(before);
 
         QVERIFY(QCoro::waitFor(writer->messages->sendTextMessage(u"quoted twice"_s, {}, {}, alice)));
@@ -171,7 +165,7 @@ private slots:
             QTest::qWait(100);
         }
         QCOMPARE(quotedRows(), 2);
-        QCOMPARE(sign_in_fixture::imRequestCount(m_server, u"findMessages"_s), std::optional(*before + 2));
+        QCOMPARE(sign_in_fixture::imRequestCount(m_world.server(), u"findMessages"_s), std::optional(*before + 2));
     }
 
     void fileDownloadsThenOpensItsFolder()
