@@ -135,8 +135,10 @@ QCoro::Task<std::optional<QString>> AuthService::_sendLogin(std::optional<QStrin
         co_return envelope->msg.isEmpty() ? QStringLiteral("登录失败") : envelope->msg;
     }
     const backend::LoginRsp rsp = *envelope->data;
-    // The login state follows once the record is stored; the IM login runs meanwhile.
-    m_auth.login(rsp);
+    // The login state follows once the record is stored; the IM login runs
+    // meanwhile. The login is done when both are: a caller that reads the
+    // login state after it sees the user signed in.
+    auto stored = m_auth.login(rsp);
     auto imLogin = m_tim.login(rsp.userInfo.chatId, rsp.userInfo.userSig);
     co_await std::move(imLogin);
     // The IM profile follows the account record; the default friend group is
@@ -149,6 +151,7 @@ QCoro::Task<std::optional<QString>> AuthService::_sendLogin(std::optional<QStrin
         auto group = m_friendGroups.createFriendGroup(TimFriendGroupService::kDefaultFriendGroup);
         co_await std::move(group);
     }
+    co_await std::move(stored);
     co_return QString();
 }
 
