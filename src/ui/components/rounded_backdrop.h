@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QObject>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPalette>
 #include <QWidget>
 
@@ -31,15 +32,17 @@ public:
             auto *widget = static_cast<QWidget *>(watched);
             QPainter painter(widget);
             painter.setRenderHint(QPainter::Antialiasing);
-            QRectF box = QRectF(widget->rect());
-            if (m_outline.isValid()) {
-                painter.setPen(QPen(m_outline, 1));
-                box.adjust(0.5, 0.5, -0.5, -0.5);
-            } else {
-                painter.setPen(Qt::NoPen);
-            }
+            const QRectF box = QRectF(widget->rect());
+            painter.setPen(Qt::NoPen);
             painter.setBrush(m_fill);
             painter.drawRoundedRect(box, m_radius, m_radius);
+            if (m_outline.isValid()) {
+                // A one-pixel ring between the outer and the inner rounded edge.
+                QPainterPath ring;
+                ring.addRoundedRect(box, m_radius, m_radius);
+                ring.addRoundedRect(box.adjusted(1, 1, -1, -1), m_radius - 1, m_radius - 1);
+                painter.fillPath(ring, m_outline);
+            }
         }
         return false;
     }
