@@ -4,6 +4,7 @@
 #include "ui/components/flat_button.h"
 #include "ui/special_text/peer_text.h"
 #include "ui/theme/theme.h"
+#include "ui/theme/palette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,8 +31,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Qt::white, 1.5));
-        painter.setBrush(m_online ? theme::successGreen() : QColor(0xBF, 0xBF, 0xBF));
+        painter.setPen(QPen(theme::onAccent(), 1.5));
+        painter.setBrush(m_online ? theme::successGreen() : theme::offlineDot());
         painter.drawEllipse(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75));
     }
 
@@ -121,7 +122,7 @@ void ChatHeader::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), theme::pageBackground());
-    painter.fillRect(QRect(0, height() - 1, width(), 1), QColor(0xE5, 0xE5, 0xE5));
+    painter.fillRect(QRect(0, height() - 1, width(), 1), theme::barDivider());
 }
 
 } // namespace zelko

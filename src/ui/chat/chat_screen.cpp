@@ -6,13 +6,14 @@
 #include "ui/conversations/conversation_column.h"
 #include "ui/conversations/search_card.h"
 #include "ui/components/right_slide_panel.h"
+#include "ui/theme/palette.h"
 
 #include <QHBoxLayout>
 
 namespace zelko {
 
 namespace {
-const QColor kDivider(0xE6, 0xE6, 0xE6);
+const QColor kDivider = theme::paneDivider();
 }
 
 ChatSessionView::ChatSessionView(AppContext &context, QWidget *chatWindow, QWidget *parent)

@@ -13,7 +13,7 @@ class SearchResult;
 
 // The chat module's screen: the 240-wide conversation list column (with the
 // folder panel sliding in over it), a 1-px divider, and the chat window
-// filling the rest on #E6E6E6. While the search text is not empty the search
+// filling the rest on the chat pane's grey. While the search text is not empty the search
 // card floats over the left side, 340 wide, from 54 below the top.
 class ChatSessionView : public QWidget
 {
@@ -22,7 +22,7 @@ public:
     static constexpr int kListWidth = 240;
 
     // `chatWindow` is the chat window shown on the right (taken over); none
-    // leaves an empty #E6E6E6 pane there.
+    // leaves an empty chat pane there.
     explicit ChatSessionView(AppContext &context, QWidget *chatWindow = nullptr, QWidget *parent = nullptr);
 
     MiddleSessionList *sessionList() const { return m_list; }

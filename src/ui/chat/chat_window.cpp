@@ -16,6 +16,7 @@
 #include "ui/media/avatar_cache.h"
 #include "ui/media/media_actions.h"
 #include "ui/theme/theme.h"
+#include "ui/theme/palette.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -43,7 +44,7 @@ protected:
         QPainter painter(this);
         painter.fillRect(rect(), m_fill);
         if (m_topRule)
-            painter.fillRect(QRect(0, 0, width(), 1), QColor(0xE5, 0xE5, 0xE5));
+            painter.fillRect(QRect(0, 0, width(), 1), theme::barDivider());
     }
 
 private:
@@ -161,7 +162,7 @@ KorvelPcApp::~KorvelPcApp() = default;
 
 QWidget *KorvelPcApp::buildBottomArea()
 {
-    m_bottom = new Surface(Qt::white, true, m_lower);
+    m_bottom = new Surface(theme::cardSurface(), true, m_lower);
     m_bottom->setObjectName(QStringLiteral("bottomArea"));
     m_bottom->setFixedHeight(kBottomHeight);
     auto *layout = new QVBoxLayout(m_bottom);

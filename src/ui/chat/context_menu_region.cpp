@@ -1,5 +1,7 @@
 #include "ui/chat/context_menu_region.h"
 
+#include "ui/theme/palette.h"
+
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -33,7 +35,7 @@ public:
         auto *shadow = new QGraphicsDropShadowEffect(card);
         shadow->setBlurRadius(12);
         shadow->setOffset(0, 2);
-        shadow->setColor(QColor(0, 0, 0, 40));
+        shadow->setColor(theme::menuShadow());
         card->setGraphicsEffect(shadow);
         entries = new QVBoxLayout(card);
         entries->setContentsMargins(0, 4, 0, 4);
@@ -52,8 +54,8 @@ protected:
         if (watched == card && event->type() == QEvent::Paint) {
             QPainter painter(card);
             painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(QPen(QColor(0xE2, 0xE2, 0xE2), 0.5));
-            painter.setBrush(Qt::white);
+            painter.setPen(QPen(theme::menuOutline(), 0.5));
+            painter.setBrush(theme::cardSurface());
             painter.drawRoundedRect(QRectF(card->rect()).adjusted(0.25, 0.25, -0.25, -0.25), 4, 4);
         }
         return false;

@@ -1,6 +1,7 @@
 #include "ui/chat/group_notice_bar.h"
 
 #include "ui/theme/theme.h"
+#include "ui/theme/palette.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -34,20 +35,20 @@ void GroupNoticeBar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), Qt::white);
-    painter.fillRect(QRect(0, height() - 1, width(), 1), QColor(0xE5, 0xE5, 0xE5));
+    painter.fillRect(rect(), theme::cardSurface());
+    painter.fillRect(QRect(0, height() - 1, width(), 1), theme::barDivider());
 
     QFont font = this->font();
     font.setPixelSize(14);
     font.setBold(true);
     painter.setFont(font);
-    painter.setPen(QColor(0x33, 0x33, 0x33));
+    painter.setPen(theme::strongText());
     QRect text = rect().adjusted(20, 0, -36, 0);
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, kTitle);
     text.setLeft(text.left() + QFontMetrics(font).horizontalAdvance(kTitle) + 12);
     font.setBold(false);
     painter.setFont(font);
-    painter.setPen(QColor(0x66, 0x66, 0x66));
+    painter.setPen(theme::noticeBody());
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, kAction);
 
     // The small right arrow.
@@ -56,7 +57,7 @@ void GroupNoticeBar::paintEvent(QPaintEvent *)
     arrow.moveTo(tip + QPointF(-4, -5));
     arrow.lineTo(tip);
     arrow.lineTo(tip + QPointF(-4, 5));
-    painter.setPen(QPen(QColor(0x99, 0x99, 0x99), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(theme::noticeClose(), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(arrow);
     if (hasFocus()) {

@@ -1,5 +1,7 @@
 #include "ui/chat/menu_button.h"
 
+#include "ui/theme/palette.h"
+
 #include <QPainter>
 
 namespace zelko {
@@ -44,7 +46,7 @@ void MenuButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     if (m_hovered || hasFocus())
-        painter.fillRect(rect(), QColor(0xF2, 0xF2, 0xF2));
+        painter.fillRect(rect(), theme::menuHover());
     int x = kPadX;
     if (!icon().isNull()) {
         // The icon is drawn as a mask in the entry's icon colour.

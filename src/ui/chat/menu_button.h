@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/theme/palette.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QIcon>
@@ -10,7 +12,7 @@ namespace zelko {
 
 // One entry of a right-click menu: the icon (given size and colour), a gap of
 // 8 and the text at 12 pixels, with 12 of padding left and right and 8 above
-// and below; hovering tints it #F2F2F2, and there is no press splash. A click
+// and below; hovering tints it light grey, and there is no press splash. A click
 // runs the action.
 class MenuButton : public QAbstractButton
 {
@@ -19,9 +21,9 @@ public:
     struct Look
     {
         int iconSize = 14;
-        QColor iconColor = QColor(0, 0, 0, 222);
+        QColor iconColor = theme::inkText();
         int fontSize = 12; // taken for the API's sake: the text is drawn at 12
-        QColor textColor = QColor(0, 0, 0, 222);
+        QColor textColor = theme::inkText();
     };
 
     MenuButton(const QString &text, const QIcon &icon, std::function<void()> action, const Look &look,

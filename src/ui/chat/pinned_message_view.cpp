@@ -5,6 +5,7 @@
 #include "im/message/tim_message_service.h"
 #include "ui/components/flat_button.h"
 #include "ui/theme/theme.h"
+#include "ui/theme/palette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,10 +16,10 @@ namespace zelko {
 
 namespace {
 
-const QColor kSlate(0x64, 0x74, 0x8B);
-const QColor kInk(0x0F, 0x17, 0x2A);
-const QColor kRule(0xE2, 0xE8, 0xF0);
-const QColor kRowBackground(0xF8, 0xFA, 0xFC);
+const QColor kSlate = theme::pinnedCaption();
+const QColor kInk = theme::pinnedText();
+const QColor kRule = theme::pinnedRule();
+const QColor kRowBackground = theme::pinnedRow();
 
 // The 16-pixel pin mark.
 class PinMark : public QWidget

@@ -1,6 +1,7 @@
 #include "ui/components/flat_button.h"
 
 #include "ui/theme/theme.h"
+#include "ui/theme/palette.h"
 
 #include <QPainter>
 #include <QtMath>
@@ -15,11 +16,11 @@ FlatButton::Look FlatButton::primary()
 {
     Look look;
     look.background = theme::brandBlue();
-    look.hoverBackground = QColor(0x40, 0xA9, 0xFF);
-    look.pressedBackground = QColor(0x09, 0x6D, 0xD9);
-    look.disabledBackground = QColor(0xBF, 0xBF, 0xBF);
-    look.text = Qt::white;
-    look.disabledText = Qt::white;
+    look.hoverBackground = theme::primaryHover();
+    look.pressedBackground = theme::primaryPressed();
+    look.disabledBackground = theme::primaryDisabled();
+    look.text = theme::onAccent();
+    look.disabledText = theme::onAccent();
     look.bold = true;
     look.padding = 16;
     return look;
@@ -28,12 +29,12 @@ FlatButton::Look FlatButton::primary()
 FlatButton::Look FlatButton::outlined()
 {
     Look look;
-    look.background = look.hoverBackground = look.pressedBackground = Qt::white;
-    look.disabledBackground = QColor(0xF5, 0xF5, 0xF5);
+    look.background = look.hoverBackground = look.pressedBackground = theme::cardSurface();
+    look.disabledBackground = theme::disabledFill();
     look.border = theme::outlineGrey();
     look.hoverBorder = theme::brandBlue();
     look.text = theme::brandBlue();
-    look.disabledText = QColor(0xBF, 0xBF, 0xBF);
+    look.disabledText = theme::disabledText();
     look.padding = 12;
     return look;
 }

@@ -1,5 +1,7 @@
 #include "ui/components/group_avatar_grid.h"
 
+#include "ui/theme/palette.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
@@ -53,7 +55,7 @@ void GroupAvatarGrid::paintPersonIcon(QPainter &painter, const QPointF &centre, 
 {
     painter.save();
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
+    painter.setBrush(theme::onAccent());
     auto person = [&](QPointF c, qreal h) {
         const qreal head = h * 0.42;
         painter.drawEllipse(QRectF(c.x() - head / 2, c.y() - h / 2, head, head));
@@ -86,24 +88,24 @@ void GroupAvatarGrid::paint(QPainter &painter, const QRectF &rect, const QString
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     auto drawTile = [&](const QRectF &tile, const QString &url) {
         if (url.isEmpty()) {
-            painter.fillRect(tile, Qt::white);
+            painter.fillRect(tile, theme::cardSurface());
             return;
         }
         const QPixmap picture = tiles ? tiles(url, qRound(tile.width() * dpr)) : QPixmap();
         if (picture.isNull()) {
-            painter.fillRect(tile, QColor(0xE0, 0xE0, 0xE0));
+            painter.fillRect(tile, theme::emptyAvatarTile());
             paintPersonIcon(painter, tile.center(), tile.height() * 0.55, false);
         } else {
             painter.drawPixmap(tile, picture, QRectF(picture.rect()));
         }
     };
     if (urls.isEmpty()) {
-        painter.fillRect(rect, QColor::fromRgba(kEmptyBackground));
+        painter.fillRect(rect, theme::emptyGroupAvatar());
         paintPersonIcon(painter, rect.center(), size * 0.55, true);
     } else if (urls.size() == 1) {
         drawTile(rect, urls.first());
     } else {
-        painter.fillRect(rect, QColor::fromRgba(kBackground));
+        painter.fillRect(rect, theme::groupAvatarGaps());
         for (const Tile &tile : layout(urls, size))
             drawTile(tile.rect.translated(rect.topLeft()), tile.url);
     }

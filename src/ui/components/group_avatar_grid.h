@@ -21,8 +21,6 @@ class GroupAvatarGrid : public QWidget
     Q_OBJECT
 public:
     static constexpr qreal kBorderRadius = 6;
-    static constexpr QRgb kBackground = 0xFFEDEDED;
-    static constexpr QRgb kEmptyBackground = 0xFFD9D9D9;
     static constexpr qreal kSpacing = 1;
 
     // The picture of one member URL at the given tile edge (device pixels),

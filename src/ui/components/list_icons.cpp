@@ -1,5 +1,7 @@
 #include "ui/components/list_icons.h"
 
+#include "ui/theme/palette.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -129,7 +131,7 @@ void paintFolderAvatar(QPainter &painter, const QRectF &rect)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0x63, 0x66, 0xF1));
+    painter.setBrush(theme::folderAvatar());
     painter.drawRoundedRect(rect, rect.width() / 10, rect.width() / 10);
     const QRectF mark = rect.adjusted(rect.width() * 0.25, rect.height() * 0.3, -rect.width() * 0.25, -rect.height() * 0.28);
     QPainterPath folder;
@@ -140,7 +142,7 @@ void paintFolderAvatar(QPainter &painter, const QRectF &rect)
     folder.lineTo(mark.right(), mark.top() + mark.height() * 0.18);
     folder.lineTo(mark.right(), mark.bottom());
     folder.closeSubpath();
-    painter.setBrush(Qt::white);
+    painter.setBrush(theme::onAccent());
     painter.drawPath(folder);
     painter.restore();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/theme/palette.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QRectF>
@@ -32,7 +34,7 @@ enum class Kind {
 };
 
 void paint(QPainter &painter, Kind kind, const QRectF &box, const QColor &colour);
-QIcon icon(Kind kind, int size, const QColor &colour = QColor(0, 0, 0, 222));
+QIcon icon(Kind kind, int size, const QColor &colour = theme::inkText());
 
 // The avatar of a folder row: a rounded blue square with a folder mark.
 void paintFolderAvatar(QPainter &painter, const QRectF &rect);

@@ -1,5 +1,7 @@
 #include "ui/components/my_switch_view.h"
 
+#include "ui/theme/palette.h"
+
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -56,7 +58,7 @@ void MySwitchView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor off(0xBD, 0xBD, 0xBD);
+    const QColor off = theme::switchOffTrack();
     const QColor track = QColor::fromRgbF(off.redF() + (m_activeColor.redF() - off.redF()) * m_knob,
                                           off.greenF() + (m_activeColor.greenF() - off.greenF()) * m_knob,
                                           off.blueF() + (m_activeColor.blueF() - off.blueF()) * m_knob);
@@ -65,7 +67,7 @@ void MySwitchView::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(rect(), 10, 10);
     const qreal knob = 12, inset = 4;
     const qreal x = inset + (width() - 2 * inset - knob) * m_knob;
-    painter.setBrush(Qt::white);
+    painter.setBrush(theme::onAccent());
     painter.drawEllipse(QRectF(x, (height() - knob) / 2, knob, knob));
 }
 

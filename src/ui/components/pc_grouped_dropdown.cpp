@@ -1,5 +1,9 @@
 #include "ui/components/pc_grouped_dropdown.h"
 
+#include "ui/components/rounded_backdrop.h"
+#include "ui/theme/palette.h"
+#include "ui/theme/theme.h"
+
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPainter>
@@ -9,10 +13,6 @@
 namespace zelko {
 
 namespace {
-
-const QColor kBlue(0x19, 0x76, 0xD2);
-const QColor kLightBlue(0xE3, 0xF2, 0xFD);
-const QColor kBorder(0xE0, 0xE0, 0xE0);
 
 // Draws a chevron pointing up or down inside `box`.
 void paintArrow(QPainter &painter, const QRectF &box, bool up, const QColor &colour)
@@ -46,14 +46,14 @@ public:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         if (option.state & QStyle::State_MouseOver)
-            painter->fillRect(option.rect, kLightBlue);
+            painter->fillRect(option.rect, theme::dropdownRowTint());
         else if (chosen)
-            painter->fillRect(option.rect, QColor(kLightBlue.red(), kLightBlue.green(), kLightBlue.blue(), 102));
+            painter->fillRect(option.rect, QColor(theme::dropdownRowTint().red(), theme::dropdownRowTint().green(), theme::dropdownRowTint().blue(), 102));
         QFont font = option.font;
         font.setPixelSize(14);
         font.setWeight(chosen ? QFont::Medium : QFont::Normal);
         painter->setFont(font);
-        painter->setPen(chosen ? kBlue : QColor(0x33, 0x33, 0x33));
+        painter->setPen(chosen ? theme::dropdownAccent() : theme::strongText());
         const QRect textRect = option.rect.adjusted(20, 0, chosen ? -44 : -20, 0);
         painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                           QFontMetrics(font).elidedText(text, Qt::ElideRight, textRect.width()));
@@ -63,7 +63,7 @@ public:
             tick.moveTo(check.left() + 2, check.center().y());
             tick.lineTo(check.left() + 6.5, check.bottom() - 3);
             tick.lineTo(check.right() - 1.5, check.top() + 3);
-            painter->setPen(QPen(kBlue, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter->setPen(QPen(theme::dropdownAccent(), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             painter->drawPath(tick);
         }
         painter->restore();
@@ -71,6 +71,13 @@ public:
 
 private:
     const QString *m_chosen;
+};
+
+// The open list: its rows inside the one-pixel outline that its backdrop paints.
+class OutlinedList : public QListWidget
+{
+public:
+    explicit OutlinedList(QWidget *parent) : QListWidget(parent) { setViewportMargins(1, 1, 1, 1); }
 };
 
 } // namespace
@@ -116,11 +123,12 @@ void PcGroupedDropdown::openList()
 {
     if (!m_list) {
         // A child of the top-level window, so that it floats over the widgets below the trigger.
-        m_list = new QListWidget(window());
+        m_list = new OutlinedList(window());
         m_list->setAccessibleName(m_hint);
         m_list->setItemDelegate(new DropdownRowDelegate(&m_chosen, m_list));
         m_list->setMouseTracking(true);
-        m_list->setStyleSheet(QStringLiteral("QListWidget{background:white;border:1px solid #E0E0E0;border-radius:4px;}"));
+        m_list->setFrameShape(QFrame::NoFrame);
+        RoundedBackdrop::install(*m_list, theme::cardSurface(), 4, theme::fieldOutline());
         m_list->addItems(m_items);
         connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { choose(item->text()); });
         connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { choose(item->text()); });
@@ -167,18 +175,18 @@ void PcGroupedDropdown::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(m_open ? kBlue : kBorder, 1));
-    painter.setBrush(Qt::white);
+    painter.setPen(QPen(m_open ? theme::dropdownAccent() : theme::fieldOutline(), 1));
+    painter.setBrush(theme::cardSurface());
     painter.drawRoundedRect(box, 4, 4);
     QFont font = this->font();
     font.setPixelSize(14);
     painter.setFont(font);
     const bool showChoice = m_hasChoice && !m_chosen.isEmpty();
-    painter.setPen(showChoice ? QColor(0x33, 0x33, 0x33) : QColor(0x99, 0x99, 0x99));
+    painter.setPen(showChoice ? theme::strongText() : theme::subtitleColor());
     const QRect textRect = rect().adjusted(12, 8, -12 - 18 - 4, -8);
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                      QFontMetrics(font).elidedText(showChoice ? m_chosen : m_hint, Qt::ElideRight, textRect.width()));
-    paintArrow(painter, QRectF(width() - 12 - 18, (height() - 18) / 2.0, 18, 18), m_open, QColor(0x75, 0x75, 0x75));
+    paintArrow(painter, QRectF(width() - 12 - 18, (height() - 18) / 2.0, 18, 18), m_open, theme::dropdownArrow());
 }
 
 } // namespace zelko

@@ -1,5 +1,7 @@
 #include "ui/components/right_slide_panel.h"
 
+#include "ui/theme/palette.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -65,10 +67,12 @@ void RightSlidePanel::paintEvent(QPaintEvent *)
     // The soft shadow to the left: black at 8 % fading out over the blur.
     QPainter painter(this);
     QLinearGradient shade(kShadowReach, 0, 0, 0);
-    shade.setColorAt(0, QColor(0, 0, 0, 20));
-    shade.setColorAt(1, QColor(0, 0, 0, 0));
+    QColor edge = theme::softShadow();
+    shade.setColorAt(0, edge);
+    edge.setAlpha(0);
+    shade.setColorAt(1, edge);
     painter.fillRect(QRect(0, 0, kShadowReach, height()), shade);
-    painter.fillRect(QRect(kShadowReach, 0, m_width, height()), Qt::white);
+    painter.fillRect(QRect(kShadowReach, 0, m_width, height()), theme::cardSurface());
 }
 
 } // namespace zelko

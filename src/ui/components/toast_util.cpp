@@ -2,6 +2,7 @@
 
 #include "common/logging.h"
 #include "ui/theme/theme.h"
+#include "ui/theme/palette.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -28,7 +29,7 @@ Toast::Toast(QWidget *window, const QString &text, bool success)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     // White 14 px text on a green or red pill with 6 px corners (painted).
     setContentsMargins(18, 8, 18, 8);
-    theme::setTextLook(*this, Qt::white, 14);
+    theme::setTextLook(*this, theme::onAccent(), 14);
     window->installEventFilter(this);
     reposition();
 }

@@ -2,6 +2,7 @@
 
 #include "common/emoji_manager.h"
 #include "ui/special_text/chat_special_text_span_builder.h"
+#include "ui/theme/palette.h"
 
 #include <QHash>
 #include <QKeyEvent>
@@ -32,7 +33,7 @@ ComposerInput::ComposerInput(QWidget *parent) : QTextEdit(parent)
     font.setPixelSize(14);
     setFont(font);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Text, QColor(0, 0, 0, 222));
+    palette.setColor(QPalette::Text, theme::inkText());
     setPalette(palette);
     connect(document(), &QTextDocument::contentsChanged, this, &ComposerInput::onContentsChanged);
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] {

@@ -1,6 +1,7 @@
 #include "ui/composer/recording_bar.h"
 
 #include "ui/composer/composer_icons.h"
+#include "ui/theme/palette.h"
 
 #include <QPainter>
 
@@ -10,7 +11,6 @@ namespace zelko {
 
 namespace {
 
-const QColor kGreen(0x07, 0xC1, 0x60);
 constexpr int kBars = 6;
 constexpr int kBarWidth = 3;
 constexpr int kBarGap = 3;
@@ -53,20 +53,20 @@ void RecordingBar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), QColor(0xEA, 0xEA, 0xEA));
+    painter.fillRect(rect(), theme::recordingBand());
     const int middle = height() / 2;
     int x = 16;
-    painter.drawPixmap(x, middle - 10, ComposerIcons::icon(ComposerIcons::Kind::Microphone, 20, kGreen).pixmap(20, 20));
+    painter.drawPixmap(x, middle - 10, ComposerIcons::icon(ComposerIcons::Kind::Microphone, 20, theme::sendGreen()).pixmap(20, 20));
     x += 28;
     QFont font = painter.font();
     font.setPixelSize(14);
     painter.setFont(font);
-    painter.setPen(QColor(0x33, 0x33, 0x33));
+    painter.setPen(theme::strongText());
     const QString text = durationText();
     const int textWidth = painter.fontMetrics().horizontalAdvance(text);
     painter.drawText(QRect(x, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, text);
     x += textWidth + 12;
-    QColor bar = kGreen;
+    QColor bar = theme::sendGreen();
     bar.setAlphaF(0.7);
     painter.setPen(Qt::NoPen);
     painter.setBrush(bar);

@@ -36,8 +36,6 @@ namespace zelko {
 
 namespace {
 
-const QColor kGreen(0x07, 0xC1, 0x60);
-const QColor kIconGrey(0x55, 0x55, 0x55);
 constexpr QSize kEmojiPopupSize(400, 260);
 constexpr int kTypingNoticeGapMs = 999;
 
@@ -48,11 +46,11 @@ bool isMentionMark(QChar c)
 
 // A 40 x 40 toolbar button with an icon, a tooltip and an accessible name.
 QPushButton *toolButton(ComposerIcons::Kind kind, const QString &name, const QString &objectName, QWidget *parent,
-                        const QColor &colour = kIconGrey)
+                        const QColor &colour = theme::toolIcon())
 {
-    FlatButton::Look look = FlatButton::quiet(colour, QColor(0xBB, 0xBB, 0xBB), 12);
-    look.hoverBackground = QColor(0, 0, 0, 15);
-    look.pressedBackground = QColor(0, 0, 0, 30);
+    FlatButton::Look look = FlatButton::quiet(colour, theme::toolIconDisabled(), 12);
+    look.hoverBackground = theme::toolHover();
+    look.pressedBackground = theme::toolPressed();
     auto *button = new FlatButton(look, {}, parent);
     button->setObjectName(objectName);
     button->setIcon(ComposerIcons::icon(kind, 22, colour));
@@ -74,7 +72,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.fillRect(QRect(0, 0, 2, height()), QColor(0x80, 0x80, 0x80, 51));
+        painter.fillRect(QRect(0, 0, 2, height()), theme::quoteBar());
     }
 };
 
@@ -94,8 +92,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QColor(0, 0, 0, 25));
-        painter.setBrush(QColor(255, 255, 255, 242));
+        painter.setPen(theme::popupOutline());
+        painter.setBrush(theme::popupFill());
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     }
 };
@@ -204,7 +202,7 @@ QWidget *SendMsgView::buildEditor()
     closeLook.radius = 9;
     auto *closeReply = new FlatButton(closeLook, {}, m_reply);
     closeReply->setObjectName(QStringLiteral("closeReply"));
-    closeReply->setIcon(ComposerIcons::icon(ComposerIcons::Kind::Cross, 12, Qt::white));
+    closeReply->setIcon(ComposerIcons::icon(ComposerIcons::Kind::Cross, 12, theme::onAccent()));
     closeReply->setIconSize(QSize(12, 12));
     closeReply->setFixedSize(18, 18);
     closeReply->setToolTip(QStringLiteral("取消回复"));
@@ -231,12 +229,12 @@ QWidget *SendMsgView::buildEditor()
         toolButton(ComposerIcons::Kind::Microphone, QStringLiteral("语音"), QStringLiteral("microphone"), editor);
     connect(microphone, &QPushButton::clicked, this, [this] { m_sources.composer.startRecording(); });
     FlatButton::Look sendLook;
-    sendLook.background = QColor(0xE9, 0xE9, 0xE9);
-    sendLook.hoverBackground = QColor(0xDD, 0xDD, 0xDD);
-    sendLook.pressedBackground = QColor(0xD2, 0xD2, 0xD2);
-    sendLook.disabledBackground = QColor(0xF2, 0xF2, 0xF2);
-    sendLook.text = kGreen;
-    sendLook.disabledText = QColor(0xB5, 0xB5, 0xB5);
+    sendLook.background = theme::sendFill();
+    sendLook.hoverBackground = theme::sendHover();
+    sendLook.pressedBackground = theme::sendPressed();
+    sendLook.disabledBackground = theme::sendDisabledFill();
+    sendLook.text = theme::sendGreen();
+    sendLook.disabledText = theme::sendDisabledText();
     sendLook.pixelSize = 12;
     sendLook.radius = 4;
     m_send = new FlatButton(sendLook, QStringLiteral("发送(S)"), editor);
@@ -271,10 +269,10 @@ QWidget *SendMsgView::buildRecorder()
     auto *page = new QWidget(this);
     m_recordingBar = new RecordingBar(page);
     auto *cancel = toolButton(ComposerIcons::Kind::Cross, QStringLiteral("取消录音"), QStringLiteral("cancelRecording"),
-                              page, QColor(0xE5, 0x39, 0x35));
+                              page, theme::cancelRed());
     connect(cancel, &QPushButton::clicked, this, [this] { m_sources.composer.cancelRecording(); });
     auto *send = toolButton(ComposerIcons::Kind::Check, QStringLiteral("发送语音"), QStringLiteral("sendRecording"),
-                            page, kGreen);
+                            page, theme::sendGreen());
     connect(send, &QPushButton::clicked, this, [this] { m_sources.composer.stopAndSend(); });
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(16, 0, 16, 0);

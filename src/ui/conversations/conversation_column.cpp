@@ -14,6 +14,7 @@
 #include "ui/dialogs/input_dialog.h"
 #include "ui/media/avatar_cache.h"
 #include "ui/picker/select_user_dialog.h"
+#include "ui/components/rounded_backdrop.h"
 #include "ui/theme/palette.h"
 #include "ui/theme/theme.h"
 
@@ -67,15 +68,19 @@ MiddleSessionList::MiddleSessionList(AppContext &context, QWidget *parent)
     m_search = new QLineEdit(bar);
     m_search->setPlaceholderText(QStringLiteral("搜索联系人、群聊..."));
     m_search->setAccessibleName(QStringLiteral("搜索联系人、群聊"));
-    m_search->addAction(ListIcons::icon(ListIcons::Kind::Search, 14, QColor(0x94, 0xA3, 0xB8)),
+    m_search->addAction(ListIcons::icon(ListIcons::Kind::Search, 14, theme::searchIcon()),
                         QLineEdit::LeadingPosition);
     m_search->setFixedHeight(32);
-    m_search->setStyleSheet(QStringLiteral("QLineEdit{background:white;border:none;border-radius:16px;font-size:13px;"
-                                           "padding:0 8px 0 2px;}"));
+    m_search->setFrame(false);
+    m_search->setTextMargins(2, 0, 8, 0);
+    QFont searchFont = m_search->font();
+    searchFont.setPixelSize(13);
+    m_search->setFont(searchFont);
+    RoundedBackdrop::install(*m_search, theme::cardSurface(), 16);
     barRow->addWidget(m_search, 1);
 
     m_more = new QToolButton(bar);
-    m_more->setIcon(ListIcons::icon(ListIcons::Kind::Plus, 16, QColor(0x47, 0x55, 0x69)));
+    m_more->setIcon(ListIcons::icon(ListIcons::Kind::Plus, 16, theme::columnIcon()));
     m_more->setToolTip(QStringLiteral("更多功能"));
     m_more->setAccessibleName(QStringLiteral("更多功能"));
     m_more->setAutoRaise(true);

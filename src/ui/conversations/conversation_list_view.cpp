@@ -4,6 +4,7 @@
 #include "ui/conversations/conversation_list_model.h"
 #include "ui/conversations/conversation_row_delegate.h"
 #include "ui/media/avatar_cache.h"
+#include "ui/theme/palette.h"
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
@@ -263,14 +264,14 @@ void ConversationListView::beginRowDrag(const QString &conversationID, const QPo
         painter.setRenderHint(QPainter::Antialiasing);
         for (int i = shadow; i > 0; i -= 2) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(0, 0, 0, 4));
+            painter.setBrush(theme::rowShadowStep());
             painter.drawRoundedRect(QRectF(shadow - i / 2.0, shadow + 10 - i / 2.0, card.width() + i, card.height() + i) .adjusted(0, 0, 0, -10), 20 + i / 2.0, 20 + i / 2.0);
         }
         QPainterPath clip;
         clip.addRoundedRect(QRectF(shadow, shadow, card.width(), card.height()), 20, 20);
         painter.setClipPath(clip);
         painter.setOpacity(0.9);
-        m_delegate->paintRow(painter, QRect(QPoint(shadow, shadow), card), index, Qt::white);
+        m_delegate->paintRow(painter, QRect(QPoint(shadow, shadow), card), index, theme::cardSurface());
     }
     // The card floats over the whole window, passing the mouse through.
     m_dragCard = new QLabel(window());

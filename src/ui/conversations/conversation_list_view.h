@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/theme/palette.h"
+
 #include <QColor>
 #include <QHash>
 #include <QListView>
@@ -25,10 +27,10 @@ class ConversationListView : public QListView
 {
     Q_OBJECT
 public:
-    static inline const QColor kOpenColour{0xD0, 0xD2, 0xFE};
-    static inline const QColor kHotColour{0xE2, 0xE8, 0xF0};
-    static inline const QColor kPinnedColour{0xE2, 0xE8, 0xF0};
-    static inline const QColor kPlainColour{0xF1, 0xF5, 0xF9};
+    static inline const QColor kOpenColour = theme::openRowTint();
+    static inline const QColor kHotColour = theme::hotRowTint();
+    static inline const QColor kPinnedColour = theme::pinnedRowTint();
+    static inline const QColor kPlainColour = theme::plainRowTint();
     static constexpr int kFadeMs = 200;
 
     ConversationListView(ConversationListModel &model, AvatarCache &avatars, QWidget *parent = nullptr);

@@ -10,6 +10,7 @@
 #include "ui/components/list_icons.h"
 #include "ui/dialogs/confirm_dialog.h"
 #include "ui/dialogs/input_dialog.h"
+#include "ui/theme/palette.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -19,8 +20,8 @@ namespace zelko {
 
 namespace {
 
-const QColor kEntryColour(0, 0, 0, 222); // black at 87 %
-const QColor kDeleteColour(0xF5, 0x22, 0x2D);
+const QColor kEntryColour = theme::inkText();
+const QColor kDeleteColour = theme::dangerText();
 
 QAction *addEntry(QMenu &menu, const QString &text, ListIcons::Kind icon, int iconSize,
                   const QColor &colour = kEntryColour)

@@ -6,6 +6,7 @@
 #include "ui/components/head_view.h"
 #include "ui/special_text/peer_text.h"
 #include "ui/theme/theme.h"
+#include "ui/theme/palette.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -14,13 +15,13 @@ namespace zelko {
 
 namespace {
 
-const QColor kNameColour(0x0F, 0x17, 0x2A);
-const QColor kTimeColour(0x94, 0xA3, 0xB8);
-const QColor kSummaryColour(0x64, 0x74, 0x8B);
-const QColor kMentionColour(0xFF, 0x57, 0x22); // deep orange
-const QColor kBorderColour(0xF2, 0xF3, 0xF5);
-const QColor kBadgeColour(0xF5, 0x22, 0x2D);
-const QColor kOnlineColour(0x4C, 0xAF, 0x50);
+const QColor kNameColour = theme::rowName();
+const QColor kTimeColour = theme::rowTime();
+const QColor kSummaryColour = theme::rowSummary();
+const QColor kMentionColour = theme::rowMention();
+const QColor kBorderColour = theme::rowOutline();
+const QColor kBadgeColour = theme::unreadBadge();
+const QColor kOnlineColour = theme::onlineDot();
 
 QFont sized(const QFont &base, int pixels)
 {
@@ -90,7 +91,7 @@ void ConversationRowDelegate::paintRow(QPainter &painter, const QRect &rect, con
     }
     if (index.data(ConversationListModel::OnlineRole).toBool()) {
         const QRectF dot(avatar.right() - 8.5, avatar.bottom() - 8.5, 10, 10);
-        painter.setPen(QPen(Qt::white, 1.5));
+        painter.setPen(QPen(theme::onAccent(), 1.5));
         painter.setBrush(kOnlineColour);
         painter.drawRoundedRect(dot, 5, 5);
     }
@@ -104,7 +105,7 @@ void ConversationRowDelegate::paintRow(QPainter &painter, const QRect &rect, con
         painter.setBrush(kBadgeColour);
         painter.drawRoundedRect(badge, 8, 8);
         painter.setFont(badgeFont);
-        painter.setPen(Qt::white);
+        painter.setPen(theme::onAccent());
         painter.drawText(badge, Qt::AlignCenter, count);
     }
 

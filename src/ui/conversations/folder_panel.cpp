@@ -25,7 +25,7 @@ HideSessionView::HideSessionView(AppContext &context, QWidget *parent)
 {
     TimSessionService &sessions = context.timSessionService();
     setAutoFillBackground(true);
-    setPalette(QPalette(Qt::white));
+    setPalette(QPalette(theme::cardSurface()));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 10, 0, 0);
     column->setSpacing(10);
@@ -33,7 +33,7 @@ HideSessionView::HideSessionView(AppContext &context, QWidget *parent)
     auto *header = new QHBoxLayout;
     header->setContentsMargins(6, 0, 12, 0);
     m_back = new QToolButton(this);
-    m_back->setIcon(ListIcons::icon(ListIcons::Kind::Back, 18, QColor(0x33, 0x41, 0x55)));
+    m_back->setIcon(ListIcons::icon(ListIcons::Kind::Back, 18, theme::backIcon()));
     m_back->setAutoRaise(true);
     m_back->setAccessibleName(tr("返回"));
     m_back->setToolTip(tr("返回"));

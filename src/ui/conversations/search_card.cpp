@@ -5,6 +5,9 @@
 #include "im/user/tim_user_service.h"
 #include "ui/components/head_view.h"
 #include "ui/media/avatar_cache.h"
+#include "ui/components/rounded_backdrop.h"
+#include "ui/theme/palette.h"
+#include "ui/theme/theme.h"
 
 #include <QListView>
 #include <QPainter>
@@ -18,7 +21,6 @@ namespace {
 
 constexpr int kShownLimit = 3;
 constexpr int kAllLimit = 10000;
-const QColor kBlue(0x21, 0x96, 0xF3);
 
 QString plainOf(const QList<RickContent> &runs)
 {
@@ -70,18 +72,18 @@ public:
         const bool clickable = !std::holds_alternative<SearchResultModel::Header>(entry) &&
                                !std::holds_alternative<LocalMessage>(entry);
         if (clickable && (option.state & QStyle::State_MouseOver))
-            painter->fillRect(r, QColor(0xF1, 0xF5, 0xF9));
+            painter->fillRect(r, theme::searchHitHover());
         QFont font = option.font;
         if (const auto *header = std::get_if<SearchResultModel::Header>(&entry)) {
             font.setPixelSize(12);
             painter->setFont(font);
-            painter->setPen(QColor(0x99, 0x99, 0x99));
+            painter->setPen(theme::subtitleColor());
             painter->drawText(r.adjusted(16, 0, -16, 0), Qt::AlignVCenter | Qt::AlignLeft, header->text);
-            painter->fillRect(QRect(r.left() + 16, r.bottom(), r.width() - 32, 1), QColor(0xEE, 0xEE, 0xEE));
+            painter->fillRect(QRect(r.left() + 16, r.bottom(), r.width() - 32, 1), theme::searchBandLine());
         } else if (const auto *link = std::get_if<SearchResultModel::MoreLink>(&entry)) {
             font.setPixelSize(12);
             painter->setFont(font);
-            painter->setPen(kBlue);
+            painter->setPen(theme::searchLink());
             painter->drawText(r.adjusted(16, 0, -16, 0), Qt::AlignVCenter | Qt::AlignLeft,
                               QStringLiteral("查看全部(%1)").arg(link->total));
         } else if (const auto *hit = std::get_if<LocalFriend>(&entry)) {
@@ -108,7 +110,7 @@ public:
             const int x = r.left() + 64, right = r.right() - 12;
             font.setPixelSize(13);
             painter->setFont(font);
-            painter->setPen(QColor(0x0F, 0x17, 0x2A));
+            painter->setPen(theme::searchHitName());
             painter->drawText(QRect(x, r.top() + 8, right - x, 18), Qt::AlignVCenter | Qt::AlignLeft,
                               QFontMetrics(font).elidedText(message->conversation.showName, Qt::ElideRight, right - x));
             font.setPixelSize(11);
@@ -138,12 +140,12 @@ public:
             if (message->matchCount > 0) {
                 const QString count = QString::number(message->matchCount);
                 const QRect band(x, r.top() + 62, right - x, 16);
-                painter->setPen(QColor(0x99, 0x99, 0x99));
+                painter->setPen(theme::subtitleColor());
                 painter->drawText(band, Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("共找到"));
                 const int afterWords = x + metrics.horizontalAdvance(QStringLiteral("共找到"));
-                painter->setPen(kBlue);
+                painter->setPen(theme::searchLink());
                 painter->drawText(QRect(afterWords, band.top(), right - afterWords, 16), Qt::AlignVCenter | Qt::AlignLeft, count);
-                painter->setPen(QColor(0x99, 0x99, 0x99));
+                painter->setPen(theme::subtitleColor());
                 const int afterCount = afterWords + metrics.horizontalAdvance(count);
                 painter->drawText(QRect(afterCount, band.top(), right - afterCount, 16), Qt::AlignVCenter | Qt::AlignLeft,
                                   QStringLiteral("条"));
@@ -247,7 +249,7 @@ SearchResult::SearchResult(AppContext &context, QWidget *parent)
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setAccessibleName(tr("搜索结果"));
-    m_list->setStyleSheet(QStringLiteral("QListView{background:white;border-radius:12px;}"));
+    RoundedBackdrop::install(*m_list, theme::cardSurface(), 12);
     column->addWidget(m_list);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { activate(index.row()); });
     connect(m_list, &QListView::activated, this, [this](const QModelIndex &index) { activate(index.row()); });
@@ -310,7 +312,7 @@ void SearchResult::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     const QRectF card = QRectF(m_list->geometry());
     for (int i = 1; i <= 8; ++i) {
-        painter.setBrush(QColor(0, 0, 0, 5));
+        painter.setBrush(theme::cardShadowStep());
         painter.drawRoundedRect(card.adjusted(-i / 2.0, -i / 4.0, i / 2.0, i), 12 + i / 2.0, 12 + i / 2.0);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "ui/components/flat_button.h"
 #include "ui/theme/theme.h"
+#include "ui/theme/palette.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -16,7 +17,7 @@ FlatButton::Look confirmLook()
     look.background = theme::successGreen();
     look.hoverBackground = theme::successGreen().lighter(115);
     look.pressedBackground = theme::successGreen().darker(115);
-    look.text = look.disabledText = Qt::white;
+    look.text = look.disabledText = theme::onAccent();
     look.pixelSize = 13;
     look.radius = 4;
     look.padding = 16;

@@ -2,6 +2,7 @@
 
 #include "ui/components/flat_button.h"
 #include "ui/theme/theme.h"
+#include "ui/theme/palette.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -148,7 +149,7 @@ bool InputDialog::eventFilter(QObject *watched, QEvent *event)
         QPainter painter(m_box);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(m_field->hasFocus() ? theme::brandBlue() : theme::outlineGrey(), 1));
-        painter.setBrush(Qt::white);
+        painter.setBrush(theme::cardSurface());
         painter.drawRoundedRect(QRectF(m_box->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
         return true;
     }

@@ -1,6 +1,7 @@
 #include "ui/dialogs/rounded_dialog.h"
 
 #include "ui/theme/theme.h"
+#include "ui/theme/palette.h"
 
 #include <QPainter>
 
@@ -18,7 +19,7 @@ void RoundedDialog::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(theme::outlineGrey(), 1));
-    painter.setBrush(Qt::white);
+    painter.setBrush(theme::cardSurface());
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
 }
 

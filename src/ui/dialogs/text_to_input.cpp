@@ -1,6 +1,7 @@
 #include "ui/dialogs/text_to_input.h"
 
 #include "ui/theme/theme.h"
+#include "ui/theme/palette.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -111,7 +112,7 @@ void TextToInput::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 0x14));
+    painter.setBrush(theme::cellHover());
     painter.drawRoundedRect(QRectF(rect()), 4, 4);
 }
 

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
@@ -22,6 +23,26 @@ namespace {
 constexpr int kSpacing = 10;
 constexpr int kTabSide = 40;
 constexpr int kShowDelayMs = 60;
+
+// A sticker set's tab: its icon centred on a rounded red square.
+class StickerTab : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(theme::stickerTabFill());
+        painter.drawRoundedRect(QRectF(rect()), 6, 6);
+        const QPixmap pixmap =
+            icon().pixmap(iconSize(), devicePixelRatio(), isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        style()->drawItemPixmap(&painter, rect(), Qt::AlignCenter, pixmap);
+    }
+};
 
 QPixmap pictureOf(const QString &assetPath, int side, qreal ratio)
 {
@@ -58,7 +79,7 @@ public:
             painter->save();
             painter->setRenderHint(QPainter::Antialiasing);
             painter->setPen(Qt::NoPen);
-            painter->setBrush(QColor(0, 0, 0, 20));
+            painter->setBrush(theme::cellHover());
             painter->drawRoundedRect(cell.adjusted(-3, -3, 3, 3), 4, 4);
             painter->restore();
         }
@@ -182,7 +203,7 @@ void EmojiPickerTab::setTabs(const QList<EmojiPickerModel> &models)
     auto *row = static_cast<QHBoxLayout *>(layout());
     for (int i = 0; i < models.size(); ++i) {
         const EmojiPickerModel &model = models.at(i);
-        auto *tab = new QToolButton(this);
+        auto *tab = new StickerTab(this);
         tab->setFixedSize(kTabSide, kTabSide);
         const int side = model.iconSize ? int(*model.iconSize) : 28;
         tab->setIcon(QIcon(EmojiManager::resourcePath(model.iconPath)));
@@ -190,7 +211,6 @@ void EmojiPickerTab::setTabs(const QList<EmojiPickerModel> &models)
         tab->setAccessibleName(model.name);
         tab->setToolTip(model.name);
         tab->setCursor(Qt::PointingHandCursor);
-        tab->setStyleSheet(QStringLiteral("QToolButton{background:#FA5151;border:none;border-radius:6px;}"));
         const int index = model.index;
         connect(tab, &QToolButton::clicked, this, [this, index] { emit tabClicked(index); });
         row->insertWidget(i, tab);
@@ -201,7 +221,7 @@ void EmojiPickerTab::setTabs(const QList<EmojiPickerModel> &models)
 void EmojiPickerTab::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(QRect(0, height() - 1, width(), 1), QColor(0xE5, 0xE5, 0xE5));
+    painter.fillRect(QRect(0, height() - 1, width(), 1), theme::barDivider());
 }
 
 // --- picker --------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "ui/login/login_icons.h"
 #include "ui/theme/theme.h"
+#include "ui/theme/palette.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -96,7 +97,7 @@ void AuthTextField::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(m_focused ? theme::brandBlue() : theme::outlineGrey(), 1));
-    painter.setBrush(Qt::white);
+    painter.setBrush(theme::cardSurface());
     painter.drawRoundedRect(QRectF(m_box->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
 }
 

@@ -9,6 +9,7 @@
 #include "ui/login/brand_panel.h"
 #include "ui/login/login_icons.h"
 #include "ui/theme/theme.h"
+#include "ui/theme/palette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -95,7 +96,7 @@ QWidget *AuthView::buildFormPanel()
     panel->setObjectName(QStringLiteral("formPanel"));
     panel->setAutoFillBackground(true);
     QPalette palette = panel->palette();
-    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::Window, theme::cardSurface());
     panel->setPalette(palette);
 
     auto *outer = new QVBoxLayout(panel);
@@ -302,7 +303,7 @@ QWidget *AuthView::buildBottomRow()
     auto *bottom = new QWidget;
     auto *row = new QHBoxLayout(bottom);
     row->setContentsMargins(0, 0, 0, 0);
-    m_networkButton = new FlatButton(FlatButton::quiet(QColor(0x59, 0x59, 0x59), theme::hintGrey(), 12));
+    m_networkButton = new FlatButton(FlatButton::quiet(theme::networkInk(), theme::hintGrey(), 12));
     m_networkButton->setObjectName(QStringLiteral("networkButton"));
     m_networkButton->setIconSize(kNetworkIconSize);
     connect(m_networkButton, &QPushButton::clicked, this, [this] { m_network.runTest(); });

@@ -2,6 +2,7 @@
 
 #include "ui/components/logo_picture.h"
 #include "ui/theme/theme.h"
+#include "ui/theme/palette.h"
 
 #include <QLabel>
 #include <QLinearGradient>
@@ -58,7 +59,7 @@ BrandPanel::BrandPanel(const QString &name, const QString &slogan, QWidget *pare
     title->setObjectName(QStringLiteral("brandName"));
     title->setTextFormat(Qt::PlainText);
     title->setText(name);
-    theme::setTextLook(*title, Qt::white, 20, true);
+    theme::setTextLook(*title, theme::onAccent(), 20, true);
     QFont titleFont = title->font();
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 2);
     title->setFont(titleFont);
@@ -70,7 +71,7 @@ BrandPanel::BrandPanel(const QString &name, const QString &slogan, QWidget *pare
     motto->setTextFormat(Qt::PlainText);
     motto->setText(slogan);
     motto->setWordWrap(true);
-    theme::setTextLook(*motto, QColor(255, 255, 255, 204), 14);
+    theme::setTextLook(*motto, theme::mottoText(), 14);
     motto->setAlignment(Qt::AlignCenter);
     column->addWidget(motto);
     column->addStretch(1);
@@ -80,8 +81,8 @@ void BrandPanel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-    gradient.setColorAt(0.0, QColor(0xFF, 0xC8, 0xDD)); // light pink
-    gradient.setColorAt(1.0, QColor(0xA8, 0xD4, 0xFF)); // light blue
+    gradient.setColorAt(0.0, theme::brandGradientStart());
+    gradient.setColorAt(1.0, theme::brandGradientEnd());
     painter.fillRect(rect(), gradient);
 }
 

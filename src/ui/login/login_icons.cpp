@@ -1,6 +1,7 @@
 #include "ui/login/login_icons.h"
 
 #include "ui/theme/theme.h"
+#include "ui/theme/palette.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -87,7 +88,7 @@ QPixmap iconPixmap(Icon icon, const QSize &size, qreal devicePixelRatio)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(pixmap.width() / 24.0, pixmap.height() / 24.0);
     // The network test's globe is darker: it sits beside its text, not in a field.
-    const QColor ink = icon == Icon::Network ? QColor(0x59, 0x59, 0x59) : QColor(0x8c, 0x8c, 0x8c);
+    const QColor ink = icon == Icon::Network ? theme::networkInk() : theme::fieldIconInk();
     painter.setPen(QPen(ink, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     draw(painter, icon);

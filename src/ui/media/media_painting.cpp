@@ -51,7 +51,7 @@ void paintPlayMark(QPainter &painter, const QPointF &centre)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::white, 2));
+    painter.setPen(QPen(theme::onAccent(), 2));
     painter.setBrush(theme::playMarkShade());
     painter.drawEllipse(centre, 19, 19);
     QPainterPath arrow;
@@ -60,7 +60,7 @@ void paintPlayMark(QPainter &painter, const QPointF &centre)
     arrow.lineTo(centre + QPointF(-6, 9));
     arrow.closeSubpath();
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
+    painter.setBrush(theme::onAccent());
     painter.drawPath(arrow);
     painter.restore();
 }
@@ -69,11 +69,11 @@ void paintCloseMark(QPainter &painter, const QPointF &centre, qreal diameter, co
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(ring ? QPen(Qt::white, 1.5) : Qt::NoPen);
+    painter.setPen(ring ? QPen(theme::onAccent(), 1.5) : Qt::NoPen);
     painter.setBrush(fill);
     painter.drawEllipse(centre, diameter / 2 - 1, diameter / 2 - 1);
     const qreal arm = diameter * 0.18;
-    painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(theme::onAccent(), 2, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(centre + QPointF(-arm, -arm), centre + QPointF(arm, arm));
     painter.drawLine(centre + QPointF(arm, -arm), centre + QPointF(-arm, arm));
     painter.restore();

@@ -1,6 +1,7 @@
 #include "ui/media/round_mark_button.h"
 
 #include "ui/media/media_painting.h"
+#include "ui/theme/palette.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -49,11 +50,11 @@ void RoundMarkButton::paintEvent(QPaintEvent *)
         media::paintCloseMark(painter, centre, width(), m_fill, m_ring);
         return;
     }
-    painter.setPen(m_ring ? QPen(Qt::white, 1.5) : Qt::NoPen);
+    painter.setPen(m_ring ? QPen(theme::onAccent(), 1.5) : Qt::NoPen);
     painter.setBrush(m_fill);
     painter.drawEllipse(centre, width() / 2.0 - 1, height() / 2.0 - 1);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
+    painter.setBrush(theme::onAccent());
     const qreal unit = width() / 8.0;
     if (m_mark == Mark::Play) {
         QPainterPath arrow;

@@ -98,7 +98,7 @@ void VideoPlayerDialog::paintEvent(QPaintEvent *)
     const QRectF video = videoRect();
     QPainterPath clip;
     clip.addRoundedRect(video, kRadius, kRadius);
-    painter.fillPath(clip, Qt::white);
+    painter.fillPath(clip, theme::cardSurface());
     const QImage frame = m_player->frame();
     if (frame.isNull())
         return;

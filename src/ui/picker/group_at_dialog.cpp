@@ -92,7 +92,7 @@ GroupAtDialog::GroupAtDialog(QList<GroupMemberListEntry> members, AvatarCache &a
 
     FlatButton::Look atAllLook;
     // The outline in the fill's colours: the fill reaches the dialog's edges.
-    atAllLook.background = atAllLook.pressedBackground = atAllLook.disabledBackground = atAllLook.border = Qt::white;
+    atAllLook.background = atAllLook.pressedBackground = atAllLook.disabledBackground = atAllLook.border = theme::cardSurface();
     atAllLook.hoverBackground = atAllLook.hoverBorder = theme::sectionBand();
     atAllLook.text = atAllLook.disabledText = theme::actionBlue();
     atAllLook.radius = 0;

@@ -95,14 +95,14 @@ void PickerRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         painter->setBrush(on ? colour : Qt::transparent);
         painter->drawRoundedRect(box, 3, 3);
         if (row.check == PickerRow::Check::Partial) {
-            painter->setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+            painter->setPen(QPen(theme::onAccent(), 2, Qt::SolidLine, Qt::RoundCap));
             painter->drawLine(QPointF(box.left() + 4, box.center().y()), QPointF(box.right() - 4, box.center().y()));
         } else if (on) {
             QPainterPath tick;
             tick.moveTo(box.left() + 3.5, box.center().y());
             tick.lineTo(box.left() + 7, box.bottom() - 4);
             tick.lineTo(box.right() - 3, box.top() + 4);
-            painter->setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter->setPen(QPen(theme::onAccent(), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             painter->setBrush(Qt::NoBrush);
             painter->drawPath(tick);
         }

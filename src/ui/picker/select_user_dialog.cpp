@@ -126,7 +126,7 @@ SelectUserDialog::SelectUserDialog(AppContext &context, Options options, QWidget
     buttons->addStretch(1);
     FlatButton::Look secondLook;
     secondLook.background = secondLook.hoverBackground = secondLook.pressedBackground =
-        secondLook.disabledBackground = Qt::white;
+        secondLook.disabledBackground = theme::cardSurface();
     secondLook.border = secondLook.hoverBorder = theme::outlineGrey();
     secondLook.text = secondLook.disabledText = theme::strongText();
     secondLook.radius = 6;
@@ -135,7 +135,7 @@ SelectUserDialog::SelectUserDialog(AppContext &context, Options options, QWidget
     FlatButton::Look confirmLook;
     confirmLook.background = confirmLook.hoverBackground = confirmLook.pressedBackground =
         confirmLook.disabledBackground = confirmLook.border = confirmLook.hoverBorder = theme::actionBlue();
-    confirmLook.text = confirmLook.disabledText = Qt::white;
+    confirmLook.text = confirmLook.disabledText = theme::onAccent();
     confirmLook.radius = 6;
     m_confirm = new FlatButton(confirmLook, QStringLiteral("确认选择"), this);
     m_confirm->setFixedSize(160, 46);

@@ -1,6 +1,7 @@
 #include "ui/shell/navigation_rail.h"
 
 #include "ui/theme/theme.h"
+#include "ui/theme/palette.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -17,8 +18,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QColor kRailBackground = QColor::fromRgba(0xFF2E2E2E);
-const QColor kIdleIcon = QColor(0xBF, 0xBF, 0xBF);
+const QColor kRailBackground = theme::railBackground();
 constexpr int kButtonSize = 48;
 constexpr int kIconSize = 28;
 
@@ -45,7 +45,7 @@ protected:
         const QRectF frame = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
         if (underMouse() || isDown()) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(255, 255, 255, isDown() ? 36 : 20));
+            painter.setBrush(isDown() ? theme::railPressed() : theme::railHover());
             painter.drawRoundedRect(frame, 8, 8);
         }
         if (hasFocus() && m_keyboardFocus) {
@@ -54,7 +54,7 @@ protected:
             painter.drawRoundedRect(frame, 8, 8);
         }
         const qreal ratio = devicePixelRatioF();
-        const QPixmap icon = shell::railIconPixmap(m_icon, isChecked(), isChecked() ? theme::brandBlue() : kIdleIcon,
+        const QPixmap icon = shell::railIconPixmap(m_icon, isChecked(), isChecked() ? theme::brandBlue() : theme::railIdleIcon(),
                                                    QSize(kIconSize, kIconSize), ratio);
         const QPoint at((width() - kIconSize) / 2, (height() - kIconSize) / 2);
         painter.drawPixmap(at, icon);
@@ -130,7 +130,7 @@ protected:
         font.setPixelSize(14);
         font.setBold(true);
         painter.setFont(font);
-        painter.setPen(Qt::white);
+        painter.setPen(theme::onAccent());
         painter.drawText(rect(), Qt::AlignCenter, u"ME"_s);
     }
 };
@@ -158,7 +158,7 @@ protected:
         painter.setBrush(theme::failureRed());
         const QRectF pill(rect());
         painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-        painter.setPen(Qt::white);
+        painter.setPen(theme::onAccent());
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
 };

@@ -1,5 +1,7 @@
 #include "ui/theme/zelko_style.h"
 
+#include "ui/theme/palette.h"
+
 #include <QPainter>
 #include <QStyleOptionSlider>
 
@@ -122,7 +124,7 @@ void ZelkoStyle::drawComplexControl(ComplexControl control, const QStyleOptionCo
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor(0, 0, 0, 31));
+    painter->setBrush(theme::scrollThumb());
     painter->drawRoundedRect(QRectF(thumb), 3, 3);
     painter->restore();
 }

@@ -453,6 +453,27 @@ private slots:
                                   u"typed in the window"_s, kWaitMs);
     }
 
+    // Every widget of the window, the emoji pop-up and its sticker tabs
+    // included, takes its look from palettes and painting: a style sheet
+    // would put the widgets it reaches on Qt's slow style path.
+    void noWidgetCarriesAStyleSheet()
+    {
+        auto a = signIn(alice);
+        QVERIFY(a);
+        Window window(*a, alice, m_files.path());
+        QVERIFY(openChat(*a, carol));
+        auto *emoji = window.child<QPushButton>(u"emoji"_s);
+        QVERIFY(emoji);
+        QTest::mouseClick(emoji, Qt::LeftButton);
+        auto *popup = window.child<QWidget>(u"emojiPopup"_s);
+        QVERIFY(popup);
+        QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), kWaitMs);
+        QVERIFY(qApp->styleSheet().isEmpty());
+        const QList<QWidget *> widgets = window.app->findChildren<QWidget *>();
+        for (const QWidget *widget : widgets)
+            QVERIFY2(widget->styleSheet().isEmpty(), widget->metaObject()->className());
+    }
+
     // The settings panel's place: the "more" button toggles it; a click beside
     // it returns from its sub-page first, then closes it.
     void settingsPanelSeam()

@@ -565,6 +565,10 @@ private slots:
         QCOMPARE(shown.at(7), QStringLiteral("聊天记录"));
         QCOMPARE(shown.size(), 11); // three message hits of seven
         QVERIFY(shown.at(8).contains(QStringLiteral("共找到2条")));
+        // The search field and the card paint their rounded backgrounds themselves, with no style sheet.
+        const QList<QWidget *> widgets = m_view->findChildren<QWidget *>();
+        for (const QWidget *widget : widgets)
+            QVERIFY2(widget->styleSheet().isEmpty(), widget->metaObject()->className());
 
         card.activate(4); // 查看全部(5)
         QCOMPARE(sessions().showLocalFriendCountProvider().value(), 10000);

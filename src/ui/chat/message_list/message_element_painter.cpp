@@ -8,6 +8,7 @@
 #include "ui/components/head_view.h"
 #include "ui/media/media_painting.h"
 #include "ui/special_text/peer_text.h"
+#include "ui/theme/palette.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -18,13 +19,13 @@ namespace {
 
 using G = MessageRowGeometry;
 
-const QColor kOwnBubble(0x3B, 0x82, 0xF6);
-const QColor kOtherBubble(0xF1, 0xF5, 0xF9);
-const QColor kOtherText(0x0F, 0x17, 0x2A);
-const QColor kCard(0xF1, 0xF5, 0xF9);
-const QColor kMuted(0x64, 0x74, 0x8B);
-const QColor kGrey(0x99, 0x99, 0x99);
-const QColor kDivider(0xE2, 0xE8, 0xF0);
+const QColor kOwnBubble = theme::ownBubble();
+const QColor kOtherBubble = theme::otherBubble();
+const QColor kOtherText = theme::otherMessageText();
+const QColor kCard = theme::messageCard();
+const QColor kMuted = theme::messageCaption();
+const QColor kGrey = theme::messageCardGrey();
+const QColor kDivider = theme::messageCardRule();
 // Characters of a peer's text read for a line that is elided anyway.
 constexpr qsizetype kQuoteChars = 500;
 
@@ -45,16 +46,16 @@ void paintFileIcon(QPainter &painter, const QRectF &box)
     page.lineTo(box.left() + 6, box.bottom());
     page.closeSubpath();
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0x60, 0xA5, 0xFA));
+    painter.setBrush(theme::fileIconPage());
     painter.drawPath(page);
-    painter.setBrush(QColor(0xBF, 0xDB, 0xFE));
+    painter.setBrush(theme::fileIconFold());
     QPainterPath corner;
     corner.moveTo(box.right() - 6 - fold, box.top());
     corner.lineTo(box.right() - 6 - fold, box.top() + fold);
     corner.lineTo(box.right() - 6, box.top() + fold);
     corner.closeSubpath();
     painter.drawPath(corner);
-    painter.setBrush(Qt::white);
+    painter.setBrush(theme::onAccent());
     for (int i = 0; i < 3; ++i)
         painter.drawRoundedRect(QRectF(box.left() + 14, box.top() + box.height() * (0.45 + 0.15 * i), box.width() - 34, 3), 1.5, 1.5);
 }
@@ -141,15 +142,15 @@ void MessageElementPainter::paintCheckBox(QPainter &painter, const QRect &box, b
         painter.setPen(Qt::NoPen);
         painter.setBrush(kOwnBubble);
         painter.drawRoundedRect(QRectF(box), 4, 4);
-        painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(QPen(theme::onAccent(), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         const QRectF r(box);
         const QPointF tick[] = {{r.left() + r.width() * 0.25, r.top() + r.height() * 0.52},
                                 {r.left() + r.width() * 0.43, r.top() + r.height() * 0.70},
                                 {r.left() + r.width() * 0.76, r.top() + r.height() * 0.32}};
         painter.drawPolyline(tick, 3);
     } else {
-        painter.setPen(QPen(QColor(0xB0, 0xB8, 0xC4), 1.5));
-        painter.setBrush(Qt::white);
+        painter.setPen(QPen(theme::selectBoxOutline(), 1.5));
+        painter.setBrush(theme::cardSurface());
         painter.drawRoundedRect(QRectF(box).adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
     }
     painter.restore();
@@ -191,9 +192,9 @@ void MessageElementPainter::paintPreview(const QImage &picture, bool failed) con
     painter.save();
     painter.setClipPath(clip);
     if (picture.isNull()) {
-        painter.fillRect(box, QColor(0xE5, 0xE7, 0xEB));
+        painter.fillRect(box, theme::messagePictureBox());
         if (failed)
-            media::paintBrokenPicture(painter, box.center(), 40, QColor(0x9C, 0xA3, 0xAF));
+            media::paintBrokenPicture(painter, box.center(), 40, theme::messageBrokenMark());
     } else {
         // Cover the box, centred.
         const QSizeF scaled = QSizeF(picture.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
@@ -239,7 +240,7 @@ void MessageElementPainter::paintSound() const
 {
     const QRect box = g.element_;
     fillBubble(box, g.own ? kOwnBubble : kOtherBubble);
-    const QColor ink = g.own ? Qt::white : kOtherText;
+    const QColor ink = g.own ? theme::onAccent() : kOtherText;
     const int duration = message.soundElem ? std::max(0, message.soundElem->duration) : 0;
     const QString text = QString::number(duration) + u's';
     painter.setFont(G::font(14));
@@ -284,7 +285,7 @@ void MessageElementPainter::paintCall() const
 {
     const QRect box = g.element_;
     fillBubble(box, g.own ? kOwnBubble : kOtherBubble);
-    const QColor ink = g.own ? Qt::white : kOtherText;
+    const QColor ink = g.own ? theme::onAccent() : kOtherText;
     const std::optional<CallRecord> call = CallRecord::fromData(message.customElem ? message.customElem->data : QString());
     const bool video = call && call->isVideo;
     const QString text = video ? QStringLiteral("视频通话") : QStringLiteral("语音通话");
@@ -320,7 +321,7 @@ void MessageElementPainter::paintMerged() const
     const ImMergerElem merged = message.mergerElem.value_or(ImMergerElem{});
     const QRect inner = box.adjusted(12, 10, -12, 0);
     painter.setFont(G::font(13));
-    painter.setPen(Qt::black);
+    painter.setPen(theme::mergedTitle());
     const int titleHeight = painter.fontMetrics().height();
     drawElided(painter, QRect(inner.left(), inner.top(), inner.width(), titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
                PeerText::safeName(merged.title));
@@ -362,7 +363,7 @@ void MessageElementPainter::paintQuote(const ImMessage &quoted) const
                              : QRect(box.left(), box.top(), width, box.height());
     painter.fillRect(g.own ? QRect(line.right() - 1, line.top(), 2, line.height())
                            : QRect(line.left(), line.top(), 2, line.height()),
-                     QColor(0xCB, 0xD5, 0xE1));
+                     theme::quoteLine());
     painter.setPen(kMuted);
     painter.drawText(g.own ? line.adjusted(0, 0, -8, 0) : line.adjusted(8, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
                      shown);

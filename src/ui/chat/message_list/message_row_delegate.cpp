@@ -13,6 +13,7 @@
 #include "ui/special_text/peer_text.h"
 #include "ui/special_text/special_text_layout.h"
 #include "ui/theme/theme.h"
+#include "ui/theme/palette.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -22,8 +23,8 @@ namespace zelko {
 namespace {
 
 constexpr int kTextCacheEntries = 160;
-const QColor kTimeColor(0x64, 0x74, 0x8B);
-const QColor kTint(0x80, 0x80, 0x80, 51);
+const QColor kTimeColor = theme::messageCaption();
+const QColor kTint = theme::selectedRowTint();
 
 QString keyOf(const QString &msgID, int width)
 {
@@ -150,7 +151,7 @@ void MessageRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 
     if (g.kind == MessageRowGeometry::Kind::Line) {
         painter->setFont(MessageRowGeometry::font(12));
-        painter->setPen(QColor(0x99, 0x99, 0x99));
+        painter->setPen(theme::systemText());
         // A plain QString: markup in a peer's text shows literally.
         painter->drawText(g.line, Qt::AlignHCenter | Qt::TextWordWrap, g.lineText);
         painter->restore();
@@ -168,7 +169,7 @@ void MessageRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         const QString name = data.message.groupMemberInfo ? PeerText::safeName(getName(*data.message.groupMemberInfo))
                                                           : QString();
         painter->setFont(MessageRowGeometry::font(12));
-        painter->setPen(QColor(0x99, 0x99, 0x99));
+        painter->setPen(theme::systemText());
         painter->drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter,
                           painter->fontMetrics().elidedText(name, Qt::ElideRight, g.name.width()));
     }
@@ -178,9 +179,9 @@ void MessageRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     case MessageRowGeometry::Element::Text: {
         element.paintBubbleBackground();
         const bool selected = m_selection.msgID == data.message.msgID && !data.message.msgID.isEmpty();
-        const SpecialTextLayout::Colors colors{g.own ? Qt::white : QColor(0x0F, 0x17, 0x2A),
+        const SpecialTextLayout::Colors colors{g.own ? theme::onAccent() : theme::otherMessageText(),
                                                g.own ? theme::ownBubbleLink() : theme::bubbleLink(),
-                                               g.own ? QColor(255, 255, 255, 90) : QColor(0x3B, 0x82, 0xF6, 70)};
+                                               g.own ? theme::ownSelection() : theme::otherSelection()};
         textLayout(row, option.rect.width())
             ->draw(*painter, g.textBox.topLeft(), colors, selected ? m_selection.anchor : 0,
                    selected ? m_selection.cursor : 0);
