@@ -97,7 +97,7 @@ std::unique_ptr<QWidget> chatWindow(AppContext &context, bool group)
         online.userID = conversation.userID;
         online.statusType = ImUserStatusType::Online;
         context.userStatusProvider().set({{conversation.userID, online}});
-        context.timService().inputtingProvider().set(true);
+        context.inputtingProvider().set(true);
     }
     context.currentConversationProvider().set(conversation);
     messages.messageListProvider().initMessageList(sampleMessages());
@@ -243,7 +243,7 @@ std::unique_ptr<QWidget> emptyChat(AppContext &context)
 std::unique_ptr<QWidget> previews(AppContext &context)
 {
     std::unique_ptr<QWidget> window = chatWindow(context, false);
-    context.timService().inputtingProvider().set(false);
+    context.inputtingProvider().set(false);
     TimMessageService &messages = context.timMessageService();
     const QString me = u"demo_10001"_s;
     const QString wide = samplePicture(u"wide.png"_s, {1000, 500}, QColor(0x4A, 0x90, 0xE2));
