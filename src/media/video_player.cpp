@@ -25,7 +25,13 @@ VideoPlayer::VideoPlayer(std::unique_ptr<VideoPlayback> playback, const QUrl &so
     m_playback->setHandlers(std::move(handlers));
 }
 
-VideoPlayer::~VideoPlayer() = default;
+VideoPlayer::~VideoPlayer()
+{
+    // Stopping the playback may still report a frame or a state: it goes
+    // while the player's members are whole, to handlers that do nothing.
+    m_playback->setHandlers({});
+    m_playback.reset();
+}
 
 void VideoPlayer::togglePlay()
 {
