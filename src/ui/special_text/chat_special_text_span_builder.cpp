@@ -60,8 +60,8 @@ QString ChatSpecialTextSpanBuilder::textOf(const QTextDocument &document)
             const QTextFragment fragment = it.fragment();
             const QTextCharFormat format = fragment.charFormat();
             if (format.isImageFormat() && format.hasProperty(kEmojiCodeProperty)) {
-                // Neighbouring pictures of one code share a fragment, one
-                // character each.
+                // Adjacent pictures of the same code end up in one
+                // fragment, one character per picture.
                 const QString code = format.property(kEmojiCodeProperty).toString();
                 for (int i = 0; i < fragment.length(); ++i)
                     text += code;

@@ -13,10 +13,9 @@ class QTextDocument;
 
 namespace zelko {
 
-// Turns a text whose links UrlMarker::markUrls has marked into spans (plain
-// text, links, emoji pictures) for the message rows, and writes the same
-// spans into a QTextDocument for the composer. activateLink() runs the
-// LinkAction given at construction.
+// Splits a text marked by UrlMarker::markUrls into spans (plain text, links,
+// emoji pictures), reads them into a QTextDocument and back, and runs the
+// LinkAction given at construction for activateLink().
 class ChatSpecialTextSpanBuilder
 {
 public:
@@ -37,8 +36,8 @@ public:
     static QString copyTextOf(const SpecialTextSpan &span);
 
     // Writes the spans of `markedText` at `cursor`: plain text in `format`,
-    // links as anchors in the theme's link colour, emoji as pictures that
-    // keep their code.
+    // links as anchors coloured by the theme, emoji as pictures that keep
+    // their code.
     static void insertInto(QTextCursor &cursor, const QString &markedText, const QTextCharFormat &format = {});
     // The text of a document that insertInto() filled, each picture read
     // back as its code.

@@ -51,14 +51,14 @@ QString PeerText::isolated(const QString &text)
         if (opensIsolate(c)) {
             ++open;
         } else if (c.unicode() == kPopIsolate) {
-            // Unmatched: it would end our wrapping isolate early.
+            // An end with no start of its own would close the wrapper.
             if (open == 0)
                 continue;
             --open;
         }
         confined += c;
     }
-    // Closing the isolates also ends any embedding or override inside them.
+    // A closed isolate also ends the embeddings and overrides inside it.
     confined += QString(open + 1, QChar(kPopIsolate));
     return confined;
 }

@@ -4,24 +4,21 @@
 
 namespace zelko {
 
-// Text from other users, prepared for drawing beside our own. Unicode's
-// bidirectional controls (embeddings, overrides, isolates, direction marks)
-// can reorder the text itself and whatever follows it on the line: a right-to-
-// left override before "gpj.exe" draws it as "exe.jpg".
+// Confines Unicode bidirectional controls (embeddings, overrides, isolates,
+// direction marks) in a text that did not come from this client, so that
+// they reorder neither the text's neighbours on the line nor, in a name,
+// the name itself.
 class PeerText
 {
 public:
-    // For names and one-line labels (nicknames, remarks, group and file
-    // names, conversation titles and summaries): removes the controls and,
-    // when right-to-left letters remain, wraps the name in a first-strong
-    // isolate so its direction stays its own.
+    // `name` without bidirectional controls; wrapped in a first-strong
+    // isolate when it holds right-to-left letters.
     static QString safeName(const QString &name);
 
-    // For a message text inside a longer line: keeps the controls but wraps
-    // the text in a first-strong isolate, drops isolate ends that have no
-    // start in the text and closes the isolates it leaves open, so every
-    // embedding or override ends where the text does. Text with neither
-    // controls nor right-to-left letters comes back unchanged.
+    // `text` with its controls kept, wrapped in a first-strong isolate:
+    // unmatched isolate ends are dropped and open isolates closed, so
+    // nothing it starts reaches past its end. Returned as it is when it has
+    // neither controls nor right-to-left letters.
     static QString isolated(const QString &text);
 
     // A bidirectional formatting character (U+061C, U+200E/F,

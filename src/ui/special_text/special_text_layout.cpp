@@ -51,9 +51,8 @@ SpecialTextLayout::SpecialTextLayout(const QList<SpecialTextSpan> &spans, const 
         const QString copy = ChatSpecialTextSpanBuilder::copyTextOf(span);
         const int room = kMaxChars - m_length;
         if (copy.size() > room) {
-            // Plain text is cut on a character boundary (never between the
-            // halves of a surrogate pair); a link or picture is kept whole or
-            // dropped.
+            // Plain text is cut before the character that does not fit (a
+            // surrogate pair stays whole); links and pictures are not cut.
             if (span.kind == SpecialTextSpan::Kind::Plain && room > 0)
                 addText(span.kind, copy.first(copy.at(room - 1).isHighSurrogate() ? room - 1 : room), {});
             m_cut = true;
@@ -74,7 +73,7 @@ SpecialTextLayout::SpecialTextLayout(const QList<SpecialTextSpan> &spans, const 
         }
     }
     if (m_cut) {
-        // One more line below the last, for kMoreMark.
+        // kMoreMark goes on a line of its own below the last.
         const Line &last = m_lines.last();
         m_lines.append({last.top + last.height, m_lineHeight});
         m_x = 0;
@@ -124,7 +123,7 @@ void SpecialTextLayout::place(SpecialTextSpan::Kind kind, const QString &text, c
 
 void SpecialTextLayout::addText(SpecialTextSpan::Kind kind, const QString &text, const QString &extra)
 {
-    // `text` is at most kMaxChars long here, so the split is cheap.
+    // The constructor passes at most kMaxChars characters.
     const QStringList hardLines = text.split(u'\n');
     for (qsizetype l = 0; l < hardLines.size() && !m_cut; ++l) {
         if (l > 0) {
