@@ -64,6 +64,7 @@ DevServer::DevServer(Options options, DevServerConfig config, QObject *parent)
 
 DevServer::~DevServer()
 {
+    m_statements.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         if (db.isOpen())
@@ -84,6 +85,7 @@ bool DevServer::start()
         qCCritical(lcDevServer) << "cannot open the database:" << db.lastError().text();
         return false;
     }
+    m_statements.attach(db);
     QSqlQuery pragma(db);
     pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     pragma.exec(QStringLiteral("PRAGMA foreign_keys=ON"));

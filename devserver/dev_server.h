@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dev_server_config.h"
+#include "statement_cache.h"
 
 #include <QHttpServer>
 #include <QObject>
@@ -43,6 +44,8 @@ public:
 
     QHttpServer &http() { return m_http; }
     QSqlDatabase database() const;
+    // Prepared statements kept on that database (see statement_cache.h).
+    StatementCache &statements() { return m_statements; }
 
 signals:
     // A WebSocket connection was upgraded; the receiver takes ownership.
@@ -54,6 +57,7 @@ private:
     QHttpServer m_http;
     quint16 m_port = 0;
     QString m_connectionName;
+    StatementCache m_statements;
 };
 
 // True when the request came from the loopback interface (test hooks answer only those).

@@ -206,6 +206,21 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // For scale: the same round trip while the stand-in has nothing else to do.
+    // Between deliveries (the baseline below) it also waits for the previous
+    // round's follow-ups: conversation rows for both sides and the receiver's
+    // read receipt.
+    QList<double> idleCosts;
+    for (int round = 0; round < kWarmUp + kRounds; ++round) {
+        const std::optional<double> idle = roundTrip(bare, round);
+        if (!idle) {
+            out << "a round did not complete\n";
+            return 1;
+        }
+        if (round >= kWarmUp)
+            idleCosts.append(*idle);
+    }
+
     QList<double> bareCosts, localCosts, deliveryCosts;
     for (int round = 0; round < kWarmUp + kRounds; ++round) {
         const std::optional<double> b = roundTrip(bare, round);
@@ -226,6 +241,9 @@ int main(int argc, char **argv)
     out << QStringLiteral("WebSocket echo inside this process (median of %1): %2 us\n")
                .arg(kRounds)
                .arg(median(localCosts), 0, 'f', 1);
+    out << QStringLiteral("bare WebSocket round trip to an idle stand-in (median of %1): %2 us\n")
+               .arg(kRounds)
+               .arg(median(idleCosts), 0, 'f', 1);
     out << QStringLiteral("bare WebSocket round trip to the stand-in (median of %1): %2 us\n")
                .arg(kRounds)
                .arg(bareUs, 0, 'f', 1);

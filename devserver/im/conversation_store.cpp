@@ -3,6 +3,7 @@
 #include "group_store.h"
 #include "im_service.h"
 #include "im_sql.h"
+#include "statement_cache.h"
 #include "im_user_directory.h"
 #include "message_store.h"
 
@@ -45,7 +46,10 @@ QString conversationKey(const QString &owner, const ConversationRef &ref)
 
 } // namespace
 
-ConversationStore::ConversationStore(ImService &service) : m_db(service.database()), m_service(service) {}
+ConversationStore::ConversationStore(ImService &service)
+    : m_db(service.database()), m_statements(service.statements()), m_service(service)
+{
+}
 
 void ConversationStore::createSchema(ImService &service)
 {
@@ -78,8 +82,8 @@ void ConversationStore::createSchema(ImService &service)
 
 std::optional<ConversationStore::Row> ConversationStore::row(const QString &owner, const QString &conversationId) const
 {
-    QSqlQuery q(m_db);
-    if (!runSql(q, u"SELECT "_s + kColumns + u" FROM im_conversations WHERE owner_id = ? AND conv_id = ?"_s,
+    PreparedQuery q(m_statements);
+    if (!q.run(u"SELECT "_s + kColumns + u" FROM im_conversations WHERE owner_id = ? AND conv_id = ?"_s,
                 {owner, conversationId}, "read a conversation") ||
         !q.next())
         return std::nullopt;
@@ -97,9 +101,8 @@ std::optional<bool> ConversationStore::ensure(const QString &owner, const QStrin
         existing->deleted = false;
         return save(*existing) ? std::optional<bool>(true) : std::nullopt;
     }
-    QSqlQuery q(m_db);
-    if (!runSql(q,
-                u"INSERT INTO im_conversations (owner_id, conv_id, conv_key, conv_type, target_id, deleted)"
+    PreparedQuery q(m_statements);
+    if (!q.run(u"INSERT INTO im_conversations (owner_id, conv_id, conv_key, conv_type, target_id, deleted)"
                 u" VALUES (?,?,?,?,?,?)"_s,
                 {owner, conversationId, conversationKey(owner, *ref), ref->type, ref->target, !listed},
                 "create a conversation"))
@@ -109,9 +112,8 @@ std::optional<bool> ConversationStore::ensure(const QString &owner, const QStrin
 
 bool ConversationStore::save(const Row &r)
 {
-    QSqlQuery q(m_db);
-    return runSql(q,
-                  u"UPDATE im_conversations SET unread = ?, last_row = ?, pinned = ?, recv_opt = ?, mentions = ?,"
+    PreparedQuery q(m_statements);
+    return q.run(u"UPDATE im_conversations SET unread = ?, last_row = ?, pinned = ?, recv_opt = ?, mentions = ?,"
                   u" cleared_row = ?, deleted = ? WHERE owner_id = ? AND conv_id = ?"_s,
                   {r.unread, r.lastRow, r.pinned, r.recvOpt,
                    QString::fromUtf8(QJsonDocument(imToJsonArray(r.mentions)).toJson(QJsonDocument::Compact)),
@@ -127,9 +129,8 @@ ImConversation ConversationStore::render(const Row &r) const
 ConversationStore::OwnerLookups ConversationStore::lookupsFor(const QString &owner, const QList<Row> &rows) const
 {
     OwnerLookups lookups;
-    QSqlQuery q(m_db);
-    if (runSql(q,
-               u"SELECT m.conv_id, m.name FROM im_conv_folder_members m JOIN im_conv_folders f"
+    PreparedQuery q(m_statements);
+    if (q.run(u"SELECT m.conv_id, m.name FROM im_conv_folder_members m JOIN im_conv_folders f"
                u" ON f.owner_id = m.owner_id AND f.name = m.name"
                u" WHERE m.owner_id = ? ORDER BY f.position"_s,
                {owner}, "list the folders' members")) {
@@ -187,8 +188,8 @@ ImConversation ConversationStore::render(const Row &r, const OwnerLookups *looku
 QList<ImConversation> ConversationStore::list(const QString &owner) const
 {
     QList<Row> rows;
-    QSqlQuery q(m_db);
-    if (runSql(q, u"SELECT "_s + kColumns + u" FROM im_conversations WHERE owner_id = ? AND deleted = 0"_s, {owner},
+    PreparedQuery q(m_statements);
+    if (q.run(u"SELECT "_s + kColumns + u" FROM im_conversations WHERE owner_id = ? AND deleted = 0"_s, {owner},
                "list conversations")) {
         while (q.next())
             rows.append(rowFrom(q));
@@ -218,8 +219,8 @@ void ConversationStore::announce(const QString &owner, const QStringList &conver
 QStringList ConversationStore::folders(const QString &owner) const
 {
     QStringList names;
-    QSqlQuery q(m_db);
-    if (runSql(q, u"SELECT name FROM im_conv_folders WHERE owner_id = ? ORDER BY position"_s, {owner},
+    PreparedQuery q(m_statements);
+    if (q.run(u"SELECT name FROM im_conv_folders WHERE owner_id = ? ORDER BY position"_s, {owner},
                "list folders")) {
         while (q.next())
             names.append(q.value(0).toString());
@@ -230,9 +231,8 @@ QStringList ConversationStore::folders(const QString &owner) const
 QStringList ConversationStore::foldersOf(const QString &owner, const QString &conversationId) const
 {
     QStringList names;
-    QSqlQuery q(m_db);
-    if (runSql(q,
-               u"SELECT m.name FROM im_conv_folder_members m JOIN im_conv_folders f"
+    PreparedQuery q(m_statements);
+    if (q.run(u"SELECT m.name FROM im_conv_folder_members m JOIN im_conv_folders f"
                u" ON f.owner_id = m.owner_id AND f.name = m.name"
                u" WHERE m.owner_id = ? AND m.conv_id = ? ORDER BY f.position"_s,
                {owner, conversationId}, "list a conversation's folders")) {
@@ -245,8 +245,8 @@ QStringList ConversationStore::foldersOf(const QString &owner, const QString &co
 QStringList ConversationStore::folderMembers(const QString &owner, const QString &folder) const
 {
     QStringList ids;
-    QSqlQuery q(m_db);
-    if (runSql(q, u"SELECT conv_id FROM im_conv_folder_members WHERE owner_id = ? AND name = ? ORDER BY conv_id"_s,
+    PreparedQuery q(m_statements);
+    if (q.run(u"SELECT conv_id FROM im_conv_folder_members WHERE owner_id = ? AND name = ? ORDER BY conv_id"_s,
                {owner, folder}, "list a folder")) {
         while (q.next())
             ids.append(q.value(0).toString());
@@ -256,18 +256,17 @@ QStringList ConversationStore::folderMembers(const QString &owner, const QString
 
 bool ConversationStore::createFolder(const QString &owner, const QString &folder)
 {
-    QSqlQuery q(m_db);
-    return runSql(q,
-                  u"INSERT INTO im_conv_folders (owner_id, name, position)"
+    PreparedQuery q(m_statements);
+    return q.run(u"INSERT INTO im_conv_folders (owner_id, name, position)"
                   u" SELECT ?, ?, COALESCE(MAX(position), 0) + 1 FROM im_conv_folders WHERE owner_id = ?"_s,
                   {owner, folder, owner}, "create a folder");
 }
 
 bool ConversationStore::addToFolder(const QString &owner, const QString &folder, const QStringList &conversationIds)
 {
-    QSqlQuery q(m_db);
+    PreparedQuery q(m_statements);
     for (const QString &id : conversationIds) {
-        if (!runSql(q, u"INSERT OR IGNORE INTO im_conv_folder_members (owner_id, name, conv_id) VALUES (?,?,?)"_s,
+        if (!q.run(u"INSERT OR IGNORE INTO im_conv_folder_members (owner_id, name, conv_id) VALUES (?,?,?)"_s,
                     {owner, folder, id}, "add to a folder"))
             return false;
     }
@@ -277,9 +276,9 @@ bool ConversationStore::addToFolder(const QString &owner, const QString &folder,
 bool ConversationStore::removeFromFolder(const QString &owner, const QString &folder,
                                          const QStringList &conversationIds)
 {
-    QSqlQuery q(m_db);
+    PreparedQuery q(m_statements);
     for (const QString &id : conversationIds) {
-        if (!runSql(q, u"DELETE FROM im_conv_folder_members WHERE owner_id = ? AND name = ? AND conv_id = ?"_s,
+        if (!q.run(u"DELETE FROM im_conv_folder_members WHERE owner_id = ? AND name = ? AND conv_id = ?"_s,
                     {owner, folder, id}, "remove from a folder"))
             return false;
     }
@@ -288,19 +287,19 @@ bool ConversationStore::removeFromFolder(const QString &owner, const QString &fo
 
 bool ConversationStore::deleteFolder(const QString &owner, const QString &folder)
 {
-    QSqlQuery q(m_db);
-    return runSql(q, u"DELETE FROM im_conv_folder_members WHERE owner_id = ? AND name = ?"_s, {owner, folder},
+    PreparedQuery q(m_statements);
+    return q.run(u"DELETE FROM im_conv_folder_members WHERE owner_id = ? AND name = ?"_s, {owner, folder},
                   "empty a folder") &&
-           runSql(q, u"DELETE FROM im_conv_folders WHERE owner_id = ? AND name = ?"_s, {owner, folder},
+           q.run(u"DELETE FROM im_conv_folders WHERE owner_id = ? AND name = ?"_s, {owner, folder},
                   "delete a folder");
 }
 
 bool ConversationStore::renameFolder(const QString &owner, const QString &oldName, const QString &newName)
 {
-    QSqlQuery q(m_db);
-    return runSql(q, u"UPDATE im_conv_folder_members SET name = ? WHERE owner_id = ? AND name = ?"_s,
+    PreparedQuery q(m_statements);
+    return q.run(u"UPDATE im_conv_folder_members SET name = ? WHERE owner_id = ? AND name = ?"_s,
                   {newName, owner, oldName}, "rename a folder's members") &&
-           runSql(q, u"UPDATE im_conv_folders SET name = ? WHERE owner_id = ? AND name = ?"_s,
+           q.run(u"UPDATE im_conv_folders SET name = ? WHERE owner_id = ? AND name = ?"_s,
                   {newName, owner, oldName}, "rename a folder");
 }
 

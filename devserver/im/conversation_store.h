@@ -12,6 +12,7 @@
 namespace zelko::devserver {
 
 class ImService;
+class StatementCache;
 
 // Each user's conversations (`im_conversations`: unread count, last message,
 // mentions, pinning, receive option, how far the history was cleared, and
@@ -77,6 +78,7 @@ private:
     ImConversation render(const Row &row, const OwnerLookups *lookups) const;
 
     QSqlDatabase m_db;
+    StatementCache &m_statements;
     ImService &m_service;
 };
 

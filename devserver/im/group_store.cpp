@@ -2,6 +2,7 @@
 
 #include "im_service.h"
 #include "im_sql.h"
+#include "statement_cache.h"
 #include "im_user_directory.h"
 
 #include <QDateTime>
@@ -46,7 +47,10 @@ GroupStore::Group groupFrom(const QSqlQuery &q)
 
 } // namespace
 
-GroupStore::GroupStore(ImService &service) : m_db(service.database()), m_service(service) {}
+GroupStore::GroupStore(ImService &service)
+    : m_db(service.database()), m_statements(service.statements()), m_service(service)
+{
+}
 
 void GroupStore::createSchema(ImService &service)
 {
@@ -89,9 +93,9 @@ void GroupStore::createSchema(ImService &service)
 
 std::optional<GroupStore::Group> GroupStore::group(const QString &groupId) const
 {
-    QSqlQuery q(m_db);
+    PreparedQuery q(m_statements);
     if (groupId.isEmpty() ||
-        !runSql(q, u"SELECT "_s + kGroupColumns + u" FROM im_groups WHERE group_id = ?"_s, {groupId}, "read a group") ||
+        !q.run(u"SELECT "_s + kGroupColumns + u" FROM im_groups WHERE group_id = ?"_s, {groupId}, "read a group") ||
         !q.next())
         return std::nullopt;
     return groupFrom(q);
@@ -108,17 +112,15 @@ QString GroupStore::newGroupId() const
 
 bool GroupStore::create(const Group &g, const QList<ImGroupMember> &members, qint64 now)
 {
-    QSqlQuery q(m_db);
-    if (!runSql(q,
-                u"INSERT INTO im_groups (group_id, group_type, name, notification, introduction, face_url, owner_id, "
+    PreparedQuery q(m_statements);
+    if (!q.run(u"INSERT INTO im_groups (group_id, group_type, name, notification, introduction, face_url, owner_id, "
                 u"add_opt, approve_opt, all_muted, custom_info, create_time) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"_s,
                 {g.groupID, g.groupType, g.name, g.notification, g.introduction, g.faceUrl, g.owner, g.addOpt,
                  g.approveOpt, g.allMuted, g.customInfo, now},
                 "create a group"))
         return false;
     for (const ImGroupMember &m : members) {
-        if (!runSql(q,
-                    u"INSERT INTO im_group_members (group_id, user_id, role, join_time, name_card) VALUES (?,?,?,?,?)"_s,
+        if (!q.run(u"INSERT INTO im_group_members (group_id, user_id, role, join_time, name_card) VALUES (?,?,?,?,?)"_s,
                     {g.groupID, m.userID, m.role, now, m.nameCard}, "add a group member"))
             return false;
     }
@@ -127,8 +129,8 @@ bool GroupStore::create(const Group &g, const QList<ImGroupMember> &members, qin
 
 std::optional<int> GroupStore::role(const QString &groupId, const QString &userId) const
 {
-    QSqlQuery q(m_db);
-    if (!runSql(q, u"SELECT role FROM im_group_members WHERE group_id = ? AND user_id = ?"_s, {groupId, userId},
+    PreparedQuery q(m_statements);
+    if (!q.run(u"SELECT role FROM im_group_members WHERE group_id = ? AND user_id = ?"_s, {groupId, userId},
                 "read a member role") ||
         !q.next())
         return std::nullopt;
@@ -138,8 +140,8 @@ std::optional<int> GroupStore::role(const QString &groupId, const QString &userI
 QStringList GroupStore::memberIds(const QString &groupId) const
 {
     QStringList ids;
-    QSqlQuery q(m_db);
-    if (runSql(q, u"SELECT user_id FROM im_group_members WHERE group_id = ? ORDER BY join_time, user_id"_s, {groupId},
+    PreparedQuery q(m_statements);
+    if (q.run(u"SELECT user_id FROM im_group_members WHERE group_id = ? ORDER BY join_time, user_id"_s, {groupId},
                "list group members")) {
         while (q.next())
             ids.append(q.value(0).toString());
@@ -165,9 +167,8 @@ QList<ImGroupMember> GroupStore::members(const QString &groupId, int filter, int
         break;
     }
     QList<ImGroupMember> list;
-    QSqlQuery q(m_db);
-    if (!runSql(q,
-                u"SELECT user_id FROM im_group_members WHERE group_id = ?"_s + where +
+    PreparedQuery q(m_statements);
+    if (!q.run(u"SELECT user_id FROM im_group_members WHERE group_id = ?"_s + where +
                     u" ORDER BY role DESC, join_time, user_id LIMIT ? OFFSET ?"_s,
                 {groupId, limit, offset}, "page group members"))
         return list;
@@ -184,9 +185,8 @@ QList<ImGroupMember> GroupStore::members(const QString &groupId, int filter, int
 std::optional<ImGroupMember> GroupStore::member(const QString &groupId, const QString &userId,
                                                 const QString &viewer) const
 {
-    QSqlQuery q(m_db);
-    if (!runSql(q,
-                u"SELECT role, join_time, mute_until, name_card, custom_info FROM im_group_members "
+    PreparedQuery q(m_statements);
+    if (!q.run(u"SELECT role, join_time, mute_until, name_card, custom_info FROM im_group_members "
                 u"WHERE group_id = ? AND user_id = ?"_s,
                 {groupId, userId}, "read a group member") ||
         !q.next())
@@ -241,11 +241,11 @@ ImGroupInfo GroupStore::info(const Group &g, const QString &viewer) const
     info.approveOpt = g.approveOpt;
     info.customInfo = textMap(g.customInfo);
     info.role = role(g.groupID, viewer).value_or(ImMemberRole::None);
-    QSqlQuery q(m_db);
-    if (runSql(q, u"SELECT COUNT(*) FROM im_group_members WHERE group_id = ?"_s, {g.groupID}, "count members") &&
+    PreparedQuery q(m_statements);
+    if (q.run(u"SELECT COUNT(*) FROM im_group_members WHERE group_id = ?"_s, {g.groupID}, "count members") &&
         q.next())
         info.memberCount = q.value(0).toInt();
-    if (runSql(q, u"SELECT recv_opt FROM im_conversations WHERE owner_id = ? AND conv_id = ?"_s,
+    if (q.run(u"SELECT recv_opt FROM im_conversations WHERE owner_id = ? AND conv_id = ?"_s,
                {viewer, ImConversationPrefix::Group + g.groupID}, "read a receive option") &&
         q.next())
         info.recvOpt = q.value(0).toInt();
@@ -255,9 +255,8 @@ ImGroupInfo GroupStore::info(const Group &g, const QString &viewer) const
 QList<GroupStore::Group> GroupStore::groupsOf(const QString &userId) const
 {
     QList<Group> groups;
-    QSqlQuery q(m_db);
-    if (runSql(q,
-               u"SELECT "_s + kGroupColumns +
+    PreparedQuery q(m_statements);
+    if (q.run(u"SELECT "_s + kGroupColumns +
                    u" FROM im_groups WHERE group_id IN (SELECT group_id FROM im_group_members WHERE user_id = ?) "
                    u"AND dismissed = 0 ORDER BY create_time, group_id"_s,
                {userId}, "list joined groups")) {
@@ -269,9 +268,9 @@ QList<GroupStore::Group> GroupStore::groupsOf(const QString &userId) const
 
 std::optional<qint64> GroupStore::nextSequence(const QString &groupId)
 {
-    QSqlQuery q(m_db);
-    if (!runSql(q, u"UPDATE im_groups SET last_seq = last_seq + 1 WHERE group_id = ?"_s, {groupId}, "advance a sequence") ||
-        !runSql(q, u"SELECT last_seq FROM im_groups WHERE group_id = ?"_s, {groupId}, "read a sequence") || !q.next())
+    PreparedQuery q(m_statements);
+    if (!q.run(u"UPDATE im_groups SET last_seq = last_seq + 1 WHERE group_id = ?"_s, {groupId}, "advance a sequence") ||
+        !q.run(u"SELECT last_seq FROM im_groups WHERE group_id = ?"_s, {groupId}, "read a sequence") || !q.next())
         return std::nullopt;
     return q.value(0).toLongLong();
 }
@@ -279,40 +278,38 @@ std::optional<qint64> GroupStore::nextSequence(const QString &groupId)
 bool GroupStore::addMember(const QString &groupId, const QString &userId, int role, qint64 now)
 {
     // A former member who comes back reads the group again from the messages stored from now on.
-    QSqlQuery q(m_db);
-    return runSql(q,
-                  u"UPDATE im_group_absences SET back_after_row = (SELECT COALESCE(MAX(row), 0) FROM im_messages)"
+    PreparedQuery q(m_statements);
+    return q.run(u"UPDATE im_group_absences SET back_after_row = (SELECT COALESCE(MAX(row), 0) FROM im_messages)"
                   u" WHERE group_id = ? AND user_id = ? AND back_after_row IS NULL"_s,
                   {groupId, userId}, "end a member's absence") &&
-           runSql(q, u"INSERT INTO im_group_members (group_id, user_id, role, join_time) VALUES (?,?,?,?)"_s,
+           q.run(u"INSERT INTO im_group_members (group_id, user_id, role, join_time) VALUES (?,?,?,?)"_s,
                   {groupId, userId, role, now}, "add a group member");
 }
 
 bool GroupStore::removeMember(const QString &groupId, const QString &userId)
 {
     // What is stored from now on is not the former member's to read.
-    QSqlQuery q(m_db);
-    return runSql(q, u"DELETE FROM im_group_members WHERE group_id = ? AND user_id = ?"_s, {groupId, userId},
+    PreparedQuery q(m_statements);
+    return q.run(u"DELETE FROM im_group_members WHERE group_id = ? AND user_id = ?"_s, {groupId, userId},
                   "remove a group member") &&
-           runSql(q,
-                  u"INSERT INTO im_group_absences (group_id, user_id, left_after_row)"
+           q.run(u"INSERT INTO im_group_absences (group_id, user_id, left_after_row)"
                   u" SELECT ?, ?, COALESCE(MAX(row), 0) FROM im_messages"_s,
                   {groupId, userId}, "record a member's leaving");
 }
 
 bool GroupStore::setRole(const QString &groupId, const QString &userId, int role)
 {
-    QSqlQuery q(m_db);
-    return runSql(q, u"UPDATE im_group_members SET role = ? WHERE group_id = ? AND user_id = ?"_s,
+    PreparedQuery q(m_statements);
+    return q.run(u"UPDATE im_group_members SET role = ? WHERE group_id = ? AND user_id = ?"_s,
                   {role, groupId, userId}, "set a member role");
 }
 
 bool GroupStore::transferOwner(const QString &groupId, const QString &oldOwner, const QString &newOwner)
 {
     SqlTransaction transaction(m_db);
-    QSqlQuery q(m_db);
+    PreparedQuery q(m_statements);
     if (!setRole(groupId, oldOwner, ImMemberRole::Member) || !setRole(groupId, newOwner, ImMemberRole::Owner) ||
-        !runSql(q, u"UPDATE im_groups SET owner_id = ? WHERE group_id = ?"_s, {newOwner, groupId},
+        !q.run(u"UPDATE im_groups SET owner_id = ? WHERE group_id = ?"_s, {newOwner, groupId},
                 "transfer a group"))
         return false;
     return transaction.commit();
@@ -320,23 +317,22 @@ bool GroupStore::transferOwner(const QString &groupId, const QString &oldOwner, 
 
 bool GroupStore::setMuteUntil(const QString &groupId, const QString &userId, qint64 muteUntil)
 {
-    QSqlQuery q(m_db);
-    return runSql(q, u"UPDATE im_group_members SET mute_until = ? WHERE group_id = ? AND user_id = ?"_s,
+    PreparedQuery q(m_statements);
+    return q.run(u"UPDATE im_group_members SET mute_until = ? WHERE group_id = ? AND user_id = ?"_s,
                   {muteUntil, groupId, userId}, "mute a member");
 }
 
 bool GroupStore::setNameCard(const QString &groupId, const QString &userId, const QString &nameCard)
 {
-    QSqlQuery q(m_db);
-    return runSql(q, u"UPDATE im_group_members SET name_card = ? WHERE group_id = ? AND user_id = ?"_s,
+    PreparedQuery q(m_statements);
+    return q.run(u"UPDATE im_group_members SET name_card = ? WHERE group_id = ? AND user_id = ?"_s,
                   {nameCard, groupId, userId}, "set a name card");
 }
 
 bool GroupStore::saveSettings(const Group &g)
 {
-    QSqlQuery q(m_db);
-    return runSql(q,
-                  u"UPDATE im_groups SET name = ?, notification = ?, introduction = ?, face_url = ?, add_opt = ?, "
+    PreparedQuery q(m_statements);
+    return q.run(u"UPDATE im_groups SET name = ?, notification = ?, introduction = ?, face_url = ?, add_opt = ?, "
                   u"approve_opt = ?, all_muted = ?, custom_info = ? WHERE group_id = ?"_s,
                   {g.name, g.notification, g.introduction, g.faceUrl, g.addOpt, g.approveOpt, g.allMuted,
                    g.customInfo, g.groupID},
@@ -345,8 +341,8 @@ bool GroupStore::saveSettings(const Group &g)
 
 bool GroupStore::setDismissed(const QString &groupId)
 {
-    QSqlQuery q(m_db);
-    return runSql(q, u"UPDATE im_groups SET dismissed = 1 WHERE group_id = ?"_s, {groupId}, "dismiss a group");
+    PreparedQuery q(m_statements);
+    return q.run(u"UPDATE im_groups SET dismissed = 1 WHERE group_id = ?"_s, {groupId}, "dismiss a group");
 }
 
 QList<GroupStore::Group> GroupStore::search(const QString &userId, const QString &keyword, bool byId, bool byName,

@@ -11,6 +11,7 @@
 namespace zelko::devserver {
 
 class ImService;
+class StatementCache;
 
 // IM groups and their members: `im_groups` holds a group's settings and its
 // last message sequence, `im_group_members` one row per member with role,
@@ -83,6 +84,7 @@ public:
 
 private:
     QSqlDatabase m_db;
+    StatementCache &m_statements;
     ImService &m_service;
 };
 

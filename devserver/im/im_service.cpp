@@ -151,6 +151,11 @@ QSqlDatabase ImService::database() const
     return m_server.database();
 }
 
+StatementCache &ImService::statements()
+{
+    return m_server.statements();
+}
+
 const DevServerConfig &ImService::config() const
 {
     return m_server.config();

@@ -17,6 +17,7 @@ class QWebSocket;
 namespace zelko::devserver {
 
 class DevServer;
+class StatementCache;
 class ImSession;
 class UploadStore;
 
@@ -63,6 +64,7 @@ public:
     ImReply runUserOp(const QString &op, const QString &userId, const QJsonObject &args);
 
     QSqlDatabase database() const;
+    StatementCache &statements();
     const DevServerConfig &config() const;
     // Where uploaded pictures, videos, voice and files are stored and served from (the
     // backend half's store); set before the first upload.

@@ -51,6 +51,9 @@ void ImSession::_send(const QJsonObject &frame)
     if (m_socket->state() != QAbstractSocket::ConnectedState)
         return;
     m_socket->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+    // Out now rather than when the operation that sent it returns to the event
+    // loop: a receiver starts on a new message while the rest of the send runs.
+    m_socket->flush();
 }
 
 } // namespace zelko::devserver

@@ -3,6 +3,7 @@
 #include "common/logging.h"
 #include "im_limits.h"
 #include "im_service.h"
+#include "statement_cache.h"
 #include "stored_field_caps.h"
 
 #include <QJsonDocument>
@@ -27,19 +28,14 @@ QJsonObject parseObject(const QString &text)
 // Runs `statement` (whose "%1" takes the placeholders) for `ids` in batches of
 // kIdsPerQuery, calling `row` for every row of every batch.
 template <typename RowFn>
-void forEachBatch(const QSqlDatabase &db, const QString &statement, const QStringList &ids, RowFn row)
+void forEachBatch(StatementCache &statements, const QString &statement, const QStringList &ids, RowFn row)
 {
     for (qsizetype start = 0; start < ids.size(); start += kIdsPerQuery) {
         const QStringList batch = ids.mid(start, kIdsPerQuery);
         QStringList marks(batch.size(), u"?"_s);
-        QSqlQuery query(db);
-        query.prepare(statement.arg(marks.join(u',')));
-        for (const QString &id : batch)
-            query.addBindValue(id);
-        if (!query.exec()) {
-            qCWarning(lcDevServer) << "IM user query failed:" << query.lastError().text();
+        PreparedQuery query(statements);
+        if (!query.run(statement.arg(marks.join(u',')), QVariantList(batch.begin(), batch.end()), "look up IM users"))
             continue;
-        }
         while (query.next())
             row(query);
     }
@@ -47,7 +43,10 @@ void forEachBatch(const QSqlDatabase &db, const QString &statement, const QStrin
 
 } // namespace
 
-ImUserDirectory::ImUserDirectory(ImService &service) : m_db(service.database()) {}
+ImUserDirectory::ImUserDirectory(ImService &service)
+    : m_db(service.database()), m_statements(service.statements())
+{
+}
 
 void ImUserDirectory::createSchema(ImService &service)
 {
@@ -75,10 +74,8 @@ bool ImUserDirectory::exists(const QString &userId) const
 {
     if (userId.isEmpty())
         return false;
-    QSqlQuery query(m_db);
-    query.prepare(u"SELECT 1 FROM accounts WHERE chat_id = ?"_s);
-    query.addBindValue(userId);
-    return query.exec() && query.next();
+    PreparedQuery query(m_statements);
+    return query.run(u"SELECT 1 FROM accounts WHERE chat_id = ?"_s, {userId}, "look up an IM user") && query.next();
 }
 
 std::optional<ImUserProfile> ImUserDirectory::profile(const QString &userId) const
@@ -92,7 +89,7 @@ std::optional<ImUserProfile> ImUserDirectory::profile(const QString &userId) con
 QStringList ImUserDirectory::existing(const QStringList &userIds) const
 {
     QSet<QString> known;
-    forEachBatch(m_db, u"SELECT chat_id FROM accounts WHERE chat_id IN (%1)"_s, userIds, [&known](QSqlQuery &query) {
+    forEachBatch(m_statements, u"SELECT chat_id FROM accounts WHERE chat_id IN (%1)"_s, userIds, [&known](QSqlQuery &query) {
         known.insert(query.value(0).toString());
     });
     QStringList found;
@@ -110,7 +107,7 @@ QList<ImUserProfile> ImUserDirectory::profiles(const QStringList &userIds) const
                                       p.birthday, p.role, p.level, p.allow_type, p.custom_info, p.user_id, a.chat_id
                                FROM accounts a LEFT JOIN im_profiles p ON p.user_id = a.chat_id
                                WHERE a.chat_id IN (%1))"_s;
-    forEachBatch(m_db, select, userIds, [&byId](QSqlQuery &query) {
+    forEachBatch(m_statements, select, userIds, [&byId](QSqlQuery &query) {
         ImUserProfile p;
         p.userID = query.value(12).toString();
         p.nickName = query.value(2).isNull() ? query.value(0).toString() : query.value(2).toString();

@@ -13,6 +13,8 @@
 
 namespace zelko::devserver {
 
+class StatementCache;
+
 // The IM view of users: accounts come from the backend half's `accounts` table
 // (IM user ID, nickname, avatar; read only), and the IM half keeps what users
 // change through the IM service in `im_profiles` (a value there overrides the
@@ -45,6 +47,7 @@ public:
 
 private:
     QSqlDatabase m_db;
+    StatementCache &m_statements;
 };
 
 } // namespace zelko::devserver

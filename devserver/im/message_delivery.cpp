@@ -87,11 +87,13 @@ std::optional<StoredMessage> MessageDelivery::deliver(StoredMessage message, Del
     if (!transaction.commit())
         return std::nullopt;
 
+    // The messages first, then the conversation rows, which take longer to render.
     for (const auto &[user, isNew] : touched) {
         if (user != message.sender && m_service.isOnline(user))
             m_service.pushToUser(user, u"newMessage"_s, {{u"message"_s, messages.render(message, user).toJson()}});
-        conversations.announce(user, {message.conversationIdFor(user)}, isNew);
     }
+    for (const auto &[user, isNew] : touched)
+        conversations.announce(user, {message.conversationIdFor(user)}, isNew);
     emit m_service.messageStored(message.msgID);
     return message;
 }

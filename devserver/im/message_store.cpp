@@ -3,6 +3,7 @@
 #include "group_store.h"
 #include "im_service.h"
 #include "im_sql.h"
+#include "statement_cache.h"
 #include "im_user_directory.h"
 
 #include <QDateTime>
@@ -125,7 +126,10 @@ std::optional<ConversationRef> parseConversationId(const QString &conversationId
     return std::nullopt;
 }
 
-MessageStore::MessageStore(ImService &service) : m_db(service.database()), m_service(service) {}
+MessageStore::MessageStore(ImService &service)
+    : m_db(service.database()), m_statements(service.statements()), m_service(service)
+{
+}
 
 void MessageStore::createSchema(ImService &service)
 {
@@ -206,13 +210,12 @@ std::optional<QString> MessageStore::saveCreated(const QString &owner, const ImM
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     // One transaction: the three statements cost one write to disk, not three.
     SqlTransaction transaction(m_db);
-    QSqlQuery q(m_db);
+    PreparedQuery q(m_statements);
     // Expired ones go first; of the owner's, only the newest ones are kept.
-    if (!runSql(q, u"DELETE FROM im_created WHERE created_at <= ?"_s, {_createdCutoff()}, "drop expired created messages") ||
-        !runSql(q, u"INSERT INTO im_created (msg_id, owner_id, body, bundle_id, created_at) VALUES (?,?,?,?,?)"_s,
+    if (!q.run(u"DELETE FROM im_created WHERE created_at <= ?"_s, {_createdCutoff()}, "drop expired created messages") ||
+        !q.run(u"INSERT INTO im_created (msg_id, owner_id, body, bundle_id, created_at) VALUES (?,?,?,?,?)"_s,
                 {id, owner, toText(contentOf(content).toJson()), bundleId, now}, "store a created message") ||
-        !runSql(q,
-                u"DELETE FROM im_created WHERE owner_id = ? AND msg_id NOT IN (SELECT msg_id FROM im_created"
+        !q.run(u"DELETE FROM im_created WHERE owner_id = ? AND msg_id NOT IN (SELECT msg_id FROM im_created"
                 u" WHERE owner_id = ? ORDER BY created_at DESC, rowid DESC LIMIT ?)"_s,
                 {owner, owner, m_service.config().createdMessagesPerUser()}, "keep the newest created messages") ||
         !transaction.commit())
@@ -222,8 +225,8 @@ std::optional<QString> MessageStore::saveCreated(const QString &owner, const ImM
 
 std::optional<CreatedMessage> MessageStore::created(const QString &owner, const QString &msgId) const
 {
-    QSqlQuery q(m_db);
-    if (!runSql(q, u"SELECT body, bundle_id FROM im_created WHERE msg_id = ? AND owner_id = ? AND created_at > ?"_s,
+    PreparedQuery q(m_statements);
+    if (!q.run(u"SELECT body, bundle_id FROM im_created WHERE msg_id = ? AND owner_id = ? AND created_at > ?"_s,
                 {msgId, owner, _createdCutoff()}, "read a created message") ||
         !q.next())
         return std::nullopt;
@@ -233,10 +236,9 @@ std::optional<CreatedMessage> MessageStore::created(const QString &owner, const 
 
 bool MessageStore::idInUse(const QString &msgId) const
 {
-    QSqlQuery q(m_db);
+    PreparedQuery q(m_statements);
     // A failed read counts as taken: the caller then makes a new ID.
-    return !runSql(q,
-                   u"SELECT 1 FROM im_messages WHERE msg_id = ? UNION ALL SELECT 1 FROM im_created WHERE msg_id = ?"_s,
+    return !q.run(u"SELECT 1 FROM im_messages WHERE msg_id = ? UNION ALL SELECT 1 FROM im_created WHERE msg_id = ?"_s,
                    {msgId, msgId}, "check a message ID") ||
            q.next();
 }
@@ -244,9 +246,8 @@ bool MessageStore::idInUse(const QString &msgId) const
 bool MessageStore::insert(StoredMessage &m)
 {
     m.content = storedContent(m.content);
-    QSqlQuery q(m_db);
-    if (!runSql(q,
-                u"INSERT INTO im_messages (msg_id, conv_key, group_id, sender, receiver, seq, timestamp, elem_type, "
+    PreparedQuery q(m_statements);
+    if (!q.run(u"INSERT INTO im_messages (msg_id, conv_key, group_id, sender, receiver, seq, timestamp, elem_type, "
                 u"search_text, body, status, local_owner, bundle_id) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"_s,
                 {m.msgID, keyOf(m), m.groupID, m.sender, m.receiver, m.seq, m.timestamp, m.content.elemType,
                  searchTextOf(m.content), toText(m.content.toJson()), m.status, m.localOwner, m.bundleId},
@@ -256,15 +257,15 @@ bool MessageStore::insert(StoredMessage &m)
     if (!m.isGroup() && m.seq == 0) {
         // One-to-one messages take their row as sequence.
         m.seq = m.row;
-        runSql(q, u"UPDATE im_messages SET seq = row WHERE row = ?"_s, {m.row}, "number a message");
+        q.run(u"UPDATE im_messages SET seq = row WHERE row = ?"_s, {m.row}, "number a message");
     }
     return true;
 }
 
 std::optional<StoredMessage> MessageStore::byId(const QString &msgId) const
 {
-    QSqlQuery q(m_db);
-    if (!runSql(q, u"SELECT "_s + kColumns + u" FROM im_messages m WHERE m.msg_id = ?"_s, {msgId}, "find a message") ||
+    PreparedQuery q(m_statements);
+    if (!q.run(u"SELECT "_s + kColumns + u" FROM im_messages m WHERE m.msg_id = ?"_s, {msgId}, "find a message") ||
         !q.next())
         return std::nullopt;
     return messageFrom(q);
@@ -272,9 +273,8 @@ std::optional<StoredMessage> MessageStore::byId(const QString &msgId) const
 
 std::optional<StoredMessage> MessageStore::bySequence(const QString &groupId, qint64 seq) const
 {
-    QSqlQuery q(m_db);
-    if (!runSql(q,
-                u"SELECT "_s + kColumns +
+    PreparedQuery q(m_statements);
+    if (!q.run(u"SELECT "_s + kColumns +
                     u" FROM im_messages m WHERE m.group_id = ? AND m.seq = ? AND m.local_owner = ''"_s,
                 {groupId, seq}, "find a message by sequence") ||
         !q.next())
@@ -284,8 +284,8 @@ std::optional<StoredMessage> MessageStore::bySequence(const QString &groupId, qi
 
 std::optional<StoredMessage> MessageStore::byRow(qint64 row) const
 {
-    QSqlQuery q(m_db);
-    if (!runSql(q, u"SELECT "_s + kColumns + u" FROM im_messages m WHERE m.row = ?"_s, {row}, "read a message") ||
+    PreparedQuery q(m_statements);
+    if (!q.run(u"SELECT "_s + kColumns + u" FROM im_messages m WHERE m.row = ?"_s, {row}, "read a message") ||
         !q.next())
         return std::nullopt;
     return messageFrom(q);
@@ -317,9 +317,8 @@ bool MessageStore::setRevoked(const StoredMessage &message, const QString &revok
 {
     // Only who revoked it and when it was sent stay; the merged copies it
     // carried no longer open through it.
-    QSqlQuery q(m_db);
-    return runSql(q,
-                  u"UPDATE im_messages SET status = ?, revoker = ?, body = ?, search_text = '', bundle_id = ''"
+    PreparedQuery q(m_statements);
+    return q.run(u"UPDATE im_messages SET status = ?, revoker = ?, body = ?, search_text = '', bundle_id = ''"
                   u" WHERE row = ?"_s,
                   {ImMessageStatus::Revoked, revoker, toText(revokedContent(message.content).toJson()), message.row},
                   "revoke a message");
@@ -345,17 +344,16 @@ QString MessageStore::_absentCondition(const QString &user)
 
 bool MessageStore::storedWhileAbsent(const StoredMessage &message, const QString &user) const
 {
-    QSqlQuery q(m_db);
-    return runSql(q, u"SELECT 1 FROM im_messages m WHERE m.row = ? AND "_s + _absentCondition(u"?"_s),
+    PreparedQuery q(m_statements);
+    return q.run(u"SELECT 1 FROM im_messages m WHERE m.row = ? AND "_s + _absentCondition(u"?"_s),
                   {message.row, user}, "check a member's absence") &&
            q.next();
 }
 
 bool MessageStore::isVisibleTo(const StoredMessage &message, const QString &user) const
 {
-    QSqlQuery q(m_db);
-    return runSql(q,
-                  u"SELECT 1 FROM im_messages m JOIN im_conversations c ON c.conv_key = m.conv_key AND c.owner_id = ?"
+    PreparedQuery q(m_statements);
+    return q.run(u"SELECT 1 FROM im_messages m JOIN im_conversations c ON c.conv_key = m.conv_key AND c.owner_id = ?"
                   u" WHERE m.row = ? AND"_s +
                       _conversationCondition(),
                   {user, message.row}, "check a message's visibility") &&
@@ -411,9 +409,8 @@ void MessageStore::clearLocalPaths(ImMessage &m)
 QList<StoredMessage> MessageStore::history(const QString &viewer, const QString &conversationId, qint64 beforeRow,
                                            int count) const
 {
-    QSqlQuery q(m_db);
-    if (!runSql(q,
-                u"SELECT "_s + kColumns +
+    PreparedQuery q(m_statements);
+    if (!q.run(u"SELECT "_s + kColumns +
                     u" FROM im_messages m JOIN im_conversations c ON c.conv_key = m.conv_key"
                     u" WHERE c.owner_id = ? AND c.conv_id = ? AND m.row < ? AND"_s +
                     _conversationCondition() + u" ORDER BY m.row DESC LIMIT ?"_s,
@@ -431,9 +428,9 @@ qint64 MessageStore::newestVisibleRow(const QString &viewer, const QString &conv
 
 bool MessageStore::hideFor(const QString &user, const QStringList &msgIds)
 {
-    QSqlQuery q(m_db);
+    PreparedQuery q(m_statements);
     for (const QString &id : msgIds) {
-        if (!runSql(q, u"INSERT OR IGNORE INTO im_hidden_messages (user_id, msg_id) VALUES (?, ?)"_s, {user, id},
+        if (!q.run(u"INSERT OR IGNORE INTO im_hidden_messages (user_id, msg_id) VALUES (?, ?)"_s, {user, id},
                     "delete a message for a user"))
             return false;
     }
@@ -460,28 +457,18 @@ QList<StoredMessage> MessageStore::searchText(const QString &viewer, const QStri
         values.append(*conversationId);
     }
     sql += u" ORDER BY m.row DESC"_s;
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        qCWarning(lcDevServer) << "IM storage failed to search:" << q.lastError().text();
+    PreparedQuery q(m_statements);
+    if (!q.run(sql, values, "search"))
         return {};
-    }
-    for (const QVariant &value : std::as_const(values))
-        q.addBindValue(value);
-    if (!q.exec()) {
-        qCWarning(lcDevServer) << "IM storage failed to search:" << q.lastError().text();
-        return {};
-    }
     return messagesFrom(q);
 }
 
 bool MessageStore::saveBundle(const QString &bundleId, const QList<ImMessage> &items)
 {
-    QSqlQuery q(m_db);
+    PreparedQuery q(m_statements);
     for (qsizetype i = 0; i < items.size(); ++i) {
         const auto original = byId(items[i].msgID);
-        if (!runSql(q,
-                    u"INSERT INTO im_merge_items (bundle_id, position, msg_id, item_bundle, body) VALUES (?,?,?,?,?)"_s,
+        if (!q.run(u"INSERT INTO im_merge_items (bundle_id, position, msg_id, item_bundle, body) VALUES (?,?,?,?,?)"_s,
                     {bundleId, i, items[i].msgID, original ? original->bundleId : QString(), toText(items[i].toJson())},
                     "store a merged forward's copy"))
             return false;
@@ -492,8 +479,8 @@ bool MessageStore::saveBundle(const QString &bundleId, const QList<ImMessage> &i
 QList<ImMessage> MessageStore::bundleItems(const QString &bundleId) const
 {
     QList<ImMessage> items;
-    QSqlQuery q(m_db);
-    if (runSql(q, u"SELECT body FROM im_merge_items WHERE bundle_id = ? ORDER BY position"_s, {bundleId},
+    PreparedQuery q(m_statements);
+    if (q.run(u"SELECT body FROM im_merge_items WHERE bundle_id = ? ORDER BY position"_s, {bundleId},
                "read a merged forward")) {
         while (q.next())
             items.append(ImMessage::fromJson(QJsonDocument::fromJson(q.value(0).toString().toUtf8()).object()));
@@ -525,22 +512,21 @@ bool MessageStore::_canOpen(const QString &user, const QString &bundleId, QSet<Q
     if (depth > kMaxMergeDepth || visited.contains(bundleId))
         return false;
     visited.insert(bundleId);
-    QSqlQuery q(m_db);
+    PreparedQuery q(m_statements);
     // A message carrying these copies that the user sees (any sent or forwarded copy) ...
-    if (runSql(q,
-               u"SELECT 1 FROM im_messages m JOIN im_conversations c ON c.conv_key = m.conv_key AND c.owner_id = ?"
+    if (q.run(u"SELECT 1 FROM im_messages m JOIN im_conversations c ON c.conv_key = m.conv_key AND c.owner_id = ?"
                u" WHERE m.bundle_id = ? AND"_s +
                    _conversationCondition() + u" LIMIT 1"_s,
                {user, bundleId}, "find a visible merged forward") &&
         q.next())
         return true;
-    if (runSql(q, u"SELECT 1 FROM im_created WHERE owner_id = ? AND bundle_id = ? AND created_at > ? LIMIT 1"_s,
+    if (q.run(u"SELECT 1 FROM im_created WHERE owner_id = ? AND bundle_id = ? AND created_at > ? LIMIT 1"_s,
                {user, bundleId, _createdCutoff()}, "find an own merged forward") &&
         q.next())
         return true;
     // ... or a merged forward holding one of them that the user can open.
     QStringList outers;
-    if (runSql(q, u"SELECT DISTINCT bundle_id FROM im_merge_items WHERE item_bundle = ?"_s, {bundleId},
+    if (q.run(u"SELECT DISTINCT bundle_id FROM im_merge_items WHERE item_bundle = ?"_s, {bundleId},
                "find nesting merged forwards")) {
         while (q.next())
             outers.append(q.value(0).toString());

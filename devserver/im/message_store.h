@@ -12,6 +12,7 @@
 namespace zelko::devserver {
 
 class ImService;
+class StatementCache;
 
 // One stored message: who sent it where, its server ID, sequence and time,
 // and its content (elements, mentions, cloud custom data) as the JSON of an
@@ -118,6 +119,7 @@ private:
     qint64 _createdCutoff() const;
 
     QSqlDatabase m_db;
+    StatementCache &m_statements;
     ImService &m_service;
 };
 

@@ -32,10 +32,13 @@ void MessageRowLookups::lookUpReply(const MessageData &row)
     }
     if (m_replyMissed.contains(id))
         return;
+    // One request per quoted message: a row painted again while it is out
+    // only joins the rows waiting for it.
     QStringList &waiting = m_replyWaiting[id];
+    const bool asked = !waiting.isEmpty();
     if (!waiting.contains(row.message.msgID))
         waiting.append(row.message.msgID);
-    if (waiting.size() == 1)
+    if (!asked)
         _findReply(id);
 }
 
