@@ -60,8 +60,8 @@ QString ChatSpecialTextSpanBuilder::textOf(const QTextDocument &document)
             const QTextFragment fragment = it.fragment();
             const QTextCharFormat format = fragment.charFormat();
             if (format.isImageFormat() && format.hasProperty(kEmojiCodeProperty)) {
-                // Adjacent pictures of the same code end up in one
-                // fragment, one character per picture.
+                // QTextDocument merges equal images into one fragment:
+                // its length is the number of pictures.
                 const QString code = format.property(kEmojiCodeProperty).toString();
                 for (int i = 0; i < fragment.length(); ++i)
                     text += code;

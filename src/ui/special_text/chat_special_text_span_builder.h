@@ -13,37 +13,37 @@ class QTextDocument;
 
 namespace zelko {
 
-// Splits a text marked by UrlMarker::markUrls into spans (plain text, links,
-// emoji pictures), reads them into a QTextDocument and back, and runs the
-// LinkAction given at construction for activateLink().
+// Spans of a text whose URLs carry UrlMarker's markers: plain runs, links and
+// emoji pictures. Also writes them into a QTextDocument, reads such a
+// document back, and forwards clicked links to its LinkAction.
 class ChatSpecialTextSpanBuilder
 {
 public:
     using LinkAction = std::function<void(const QString &url)>;
     static constexpr int kEmojiSize = 40;
-    // Where an emoji picture in a QTextDocument keeps its code, so that the
-    // text can be read back (textOf(), the composer's input).
+    // The image-format property that holds an emoji picture's code, read by
+    // textOf().
     static constexpr int kEmojiCodeProperty = QTextFormat::UserProperty + 1;
 
     explicit ChatSpecialTextSpanBuilder(LinkAction onLink = {}) : m_onLink(std::move(onLink)) {}
 
-    // The spans of `markedText`. Neighbouring plain text comes as one span,
-    // and a bracketed code with no picture is plain text.
+    // The spans of `markedText`; consecutive plain characters form one span,
+    // and a bracketed code without a picture stays plain.
     static QList<SpecialTextSpan> build(const QString &markedText);
 
-    // What copying a span gives: a link's URL without its markers, otherwise
-    // the span's text (for an emoji, its code).
+    // The text a span copies as: the URL of a link (markers removed), the
+    // code of an emoji, the characters of a plain run.
     static QString copyTextOf(const SpecialTextSpan &span);
 
-    // Writes the spans of `markedText` at `cursor`: plain text in `format`,
-    // links as anchors coloured by the theme, emoji as pictures that keep
-    // their code.
+    // Inserts the spans of `markedText` at `cursor`: plain runs in `format`,
+    // links as anchors in the theme's link ink, emoji as images carrying
+    // kEmojiCodeProperty.
     static void insertInto(QTextCursor &cursor, const QString &markedText, const QTextCharFormat &format = {});
-    // The text of a document that insertInto() filled, each picture read
-    // back as its code.
+    // The plain text of `document`, with each emoji image replaced by its
+    // code.
     static QString textOf(const QTextDocument &document);
 
-    // Hands `url` to the LinkAction, if there is one.
+    // Runs the LinkAction (if any) with `url`.
     void activateLink(const QString &url) const
     {
         if (m_onLink)

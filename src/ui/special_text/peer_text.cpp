@@ -51,14 +51,14 @@ QString PeerText::isolated(const QString &text)
         if (opensIsolate(c)) {
             ++open;
         } else if (c.unicode() == kPopIsolate) {
-            // An end with no start of its own would close the wrapper.
+            // Without a matching start it would end the outer isolate.
             if (open == 0)
                 continue;
             --open;
         }
         confined += c;
     }
-    // A closed isolate also ends the embeddings and overrides inside it.
+    // Closing an isolate also terminates the embeddings and overrides in it.
     confined += QString(open + 1, QChar(kPopIsolate));
     return confined;
 }

@@ -4,25 +4,22 @@
 
 namespace zelko {
 
-// Confines Unicode bidirectional controls (embeddings, overrides, isolates,
-// direction marks) in a text that did not come from this client, so that
-// they reorder neither the text's neighbours on the line nor, in a name,
-// the name itself.
+// Keeps Unicode bidirectional controls (embeddings, overrides, isolates,
+// direction marks) in received text from reordering anything outside it,
+// and strips them from names.
 class PeerText
 {
 public:
-    // `name` without bidirectional controls; wrapped in a first-strong
-    // isolate when it holds right-to-left letters.
+    // Removes the controls from `name`; a name with right-to-left letters
+    // comes back inside a first-strong isolate.
     static QString safeName(const QString &name);
 
-    // `text` with its controls kept, wrapped in a first-strong isolate:
-    // unmatched isolate ends are dropped and open isolates closed, so
-    // nothing it starts reaches past its end. Returned as it is when it has
-    // neither controls nor right-to-left letters.
+    // Wraps `text` in a first-strong isolate, keeping its controls but
+    // dropping isolate ends without a start and closing isolates left open.
+    // Text without controls or right-to-left letters is returned unchanged.
     static QString isolated(const QString &text);
 
-    // A bidirectional formatting character (U+061C, U+200E/F,
-    // U+202A-U+202E, U+2066-U+2069).
+    // True for U+061C, U+200E/F, U+202A-U+202E and U+2066-U+2069.
     static bool isBidiControl(QChar c);
 };
 

@@ -18,8 +18,8 @@ namespace {
 
 constexpr qreal kEmoji = ChatSpecialTextSpanBuilder::kEmojiSize;
 
-// An emoji's picture at kEmoji pixels, scaled once per asset and pixel ratio
-// and kept for the life of the process.
+// Emoji pictures scaled to kEmoji pixels, cached by asset and pixel ratio
+// for the whole process.
 const QPixmap &emojiPicture(const QString &assetPath, qreal dpr)
 {
     static QHash<QString, QPixmap> pictures;
@@ -51,8 +51,8 @@ SpecialTextLayout::SpecialTextLayout(const QList<SpecialTextSpan> &spans, const 
         const QString copy = ChatSpecialTextSpanBuilder::copyTextOf(span);
         const int room = kMaxChars - m_length;
         if (copy.size() > room) {
-            // Plain text is cut before the character that does not fit (a
-            // surrogate pair stays whole); links and pictures are not cut.
+            // Only a plain run is shortened (never inside a surrogate
+            // pair); a link or picture that does not fit is left out.
             if (span.kind == SpecialTextSpan::Kind::Plain && room > 0)
                 addText(span.kind, copy.first(copy.at(room - 1).isHighSurrogate() ? room - 1 : room), {});
             m_cut = true;
@@ -73,7 +73,7 @@ SpecialTextLayout::SpecialTextLayout(const QList<SpecialTextSpan> &spans, const 
         }
     }
     if (m_cut) {
-        // kMoreMark goes on a line of its own below the last.
+        // An extra line below the last holds kMoreMark.
         const Line &last = m_lines.last();
         m_lines.append({last.top + last.height, m_lineHeight});
         m_x = 0;
@@ -123,20 +123,19 @@ void SpecialTextLayout::place(SpecialTextSpan::Kind kind, const QString &text, c
 
 void SpecialTextLayout::addText(SpecialTextSpan::Kind kind, const QString &text, const QString &extra)
 {
-    // The constructor passes at most kMaxChars characters.
+    // Callers never pass more than kMaxChars characters.
     const QStringList hardLines = text.split(u'\n');
     for (qsizetype l = 0; l < hardLines.size() && !m_cut; ++l) {
         if (l > 0) {
-            // A zero-width piece keeps the line break in the copy text.
+            // A zero-width piece so that copying keeps the line break.
             place(kind, QStringLiteral("\n"), extra, 0);
             newLine();
         }
         const QString &segment = hardLines.at(l);
         if (segment.isEmpty())
             continue;
-        // The line already holds a picture or another span: a first word too
-        // wide for the rest of it moves to the next line whole instead of
-        // being split.
+        // After earlier pieces on this line, a first word that does not fit
+        // the remaining width starts a new line rather than being split.
         if (m_x > 0) {
             QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, segment);
             qsizetype end = breaks.toNextBoundary();
@@ -146,8 +145,8 @@ void SpecialTextLayout::addText(SpecialTextSpan::Kind kind, const QString &text,
             if (m_x + QFontMetricsF(m_font).horizontalAdvance(firstWord) > m_maxWidth)
                 newLine();
         }
-        // The segment is shaped once. QTextLayout wraps it between words, and
-        // between characters only for a word wider than the line.
+        // One QTextLayout pass per segment: it breaks at word boundaries, and
+        // inside a word only when the word alone exceeds the line.
         QTextLayout lines(segment, m_font);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
