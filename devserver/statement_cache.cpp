@@ -46,13 +46,13 @@ bool PreparedQuery::runBound(const QString &sql, const QVariant *first, qsizetyp
     if (!m_sql.isEmpty()) {
         finish();
         m_cache.give(m_sql, std::move(static_cast<QSqlQuery &>(*this)));
-        QSqlQuery fresh(m_cache.database());
-        swap(fresh);
         m_sql.clear();
     }
-    setForwardOnly(true);
     bool ready = m_cache.take(sql, *this);
     if (!ready) {
+        QSqlQuery fresh(m_cache.database());
+        swap(fresh);
+        setForwardOnly(true);
         ready = prepare(sql);
         if (!ready)
             qCWarning(lcDevServer) << "stand-in storage failed to prepare for" << what << ":" << lastError().text();
@@ -60,12 +60,8 @@ bool PreparedQuery::runBound(const QString &sql, const QVariant *first, qsizetyp
     if (!ready)
         return false;
     m_sql = sql;
-    for (qsizetype i = 0; i < count; ++i) {
-        // A null text binds as NULL; the tables store empty texts instead.
-        const QVariant &value = first[i];
-        bindValue(int(i), value.typeId() == QMetaType::QString && value.toString().isNull() ? QVariant(QStringLiteral(""))
-                                                                                            : value);
-    }
+    for (qsizetype i = 0; i < count; ++i)
+        bindValue(int(i), storedValue(first[i]));
     if (exec())
         return true;
     qCWarning(lcDevServer) << "stand-in storage failed to" << what << ":" << lastError().text();

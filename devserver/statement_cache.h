@@ -10,6 +10,13 @@
 
 namespace zelko::devserver {
 
+// A value as the stand-in binds it: a null text is stored as an empty one,
+// since its tables keep empty texts rather than NULL.
+inline QVariant storedValue(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QString && value.toString().isNull() ? QVariant(QStringLiteral("")) : value;
+}
+
 // Statements prepared once on the stand-in's connection and kept for the next
 // run: every message runs the same dozen statements, and parsing one costs
 // more than running it. The server is single-threaded, so no locking.
@@ -47,7 +54,8 @@ private:
 class PreparedQuery : public QSqlQuery
 {
 public:
-    explicit PreparedQuery(StatementCache &cache) : QSqlQuery(cache.database()), m_cache(cache) {}
+    // Holds no result until run(): a cached statement is swapped in then.
+    explicit PreparedQuery(StatementCache &cache) : QSqlQuery(static_cast<QSqlResult *>(nullptr)), m_cache(cache) {}
     ~PreparedQuery();
     PreparedQuery(const PreparedQuery &) = delete;
     PreparedQuery &operator=(const PreparedQuery &) = delete;

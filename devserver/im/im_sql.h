@@ -4,6 +4,7 @@
 // order; a failure is logged with what was being done.
 
 #include "common/logging.h"
+#include "statement_cache.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -20,10 +21,8 @@ inline bool runSql(QSqlQuery &query, const QString &sql, std::initializer_list<Q
 {
     query.setForwardOnly(true);
     if (query.prepare(sql)) {
-        // A null text binds as NULL; the IM tables store empty texts instead.
         for (const QVariant &value : values)
-            query.addBindValue(value.typeId() == QMetaType::QString && value.toString().isNull() ? QVariant(QStringLiteral(""))
-                                                                                                  : value);
+            query.addBindValue(storedValue(value));
         if (query.exec())
             return true;
     }
